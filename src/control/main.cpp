@@ -1,0 +1,17 @@
+// The program: the arguments become the command tail, standard output gets the renderer
+// that suits it, and the run works in the current directory.
+#include <unistd.h>
+
+#include <filesystem>
+#include <span>
+
+#include "control/run.h"
+#include "textio/command_tail.h"
+#include "textio/terminal.h"
+
+int main(int argc, char** argv) {
+    const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+    const auto renderer = tamrix::makeRendererFor(STDOUT_FILENO);
+    tamrix::Console console(renderer.get());
+    return tamrix::runProgram(tamrix::commandTail(arguments), console, std::filesystem::path("."));
+}

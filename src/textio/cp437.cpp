@@ -1,0 +1,1 @@
+#include "textio/cp437.h"

@@ -1,0 +1,71 @@
+// Extended: binary floating point with a 64-bit significand (explicit leading bit), done in
+// integers so that every machine and compiler gives the same bits. Every operation rounds
+// once to 64 significant bits, to nearest, ties to even. Failures are reported as flags,
+// never thrown: the step that stores a result decides what a flag means.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+namespace tamrix {
+
+struct ArithFlags {
+    bool overflow = false;
+    bool divideByZero = false;  // x / 0, and 0 / 0
+    bool invalid = false;       // any other invalid operation (infinity - infinity, ...)
+    bool any() const { return overflow || divideByZero || invalid; }
+};
+
+class Extended {
+public:
+    enum class Kind : std::uint8_t { zero, finite, infinity, nan };
+
+    constexpr Extended() = default;  // +0
+
+    static Extended fromInt64(std::int64_t value);
+    static Extended fromUint64(std::uint64_t value);
+    static Extended fromFloat(float value);    // exact, subnormals included
+    static Extended fromDouble(double value);  // exact
+    static Extended zero(bool negative = false);
+    static Extended infinity(bool negative = false);
+    static Extended nan();
+    // negative * significand * 2^(exponent - 63), significand with its top bit set (or 0).
+    static Extended fromParts(bool negative, std::int32_t exponent, std::uint64_t significand);
+
+    Kind kind() const { return kind_; }
+    bool isZero() const { return kind_ == Kind::zero; }
+    bool isFinite() const { return kind_ == Kind::zero || kind_ == Kind::finite; }
+    bool isNaN() const { return kind_ == Kind::nan; }
+    bool isInfinite() const { return kind_ == Kind::infinity; }
+    bool negative() const { return negative_; }
+    // For a finite non-zero value: value = significand * 2^(exponent - 63), 2^63 <= significand.
+    std::int32_t exponent() const { return exponent_; }
+    std::uint64_t significand() const { return significand_; }
+
+    Extended operator-() const;
+
+private:
+    Kind kind_ = Kind::zero;
+    bool negative_ = false;
+    std::int32_t exponent_ = 0;
+    std::uint64_t significand_ = 0;
+};
+
+// The largest exponent() of a finite value, as in a 15-bit exponent format.
+inline constexpr std::int32_t extendedMaxExponent = 16383;
+
+Extended add(const Extended& a, const Extended& b, ArithFlags& flags);
+Extended subtract(const Extended& a, const Extended& b, ArithFlags& flags);
+Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags);
+Extended divide(const Extended& a, const Extended& b, ArithFlags& flags);
+Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags);  // exact unless out of range
+
+// Ordering of the values; NaN is unordered. -0 == +0.
+std::partial_ordering compare(const Extended& a, const Extended& b);
+
+Extended floorToWhole(const Extended& a);         // toward minus infinity
+Extended roundToWholeEven(const Extended& a);     // to nearest, ties to even
+// 2^x - 1 for 0 <= x < 0.5, to the full 64 bits.
+Extended exp2Minus1(const Extended& x);
+
+}  // namespace tamrix

@@ -1,0 +1,1 @@
+# tests of the numbers part of textio
