@@ -2,6 +2,7 @@
 // that suits it, and the run works in the current directory.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <span>
 
@@ -10,6 +11,9 @@
 #include "textio/terminal.h"
 
 int main(int argc, char** argv) {
+    // A reader that goes away early (tamrix 2 | head) must not stop a conversion half way
+    // through the scene file; the lost screen output does no harm.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
     const auto renderer = tamrix::makeRendererFor(STDOUT_FILENO);
     tamrix::Console console(renderer.get());
