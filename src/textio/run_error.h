@@ -18,10 +18,14 @@ enum class RunError : int {
     outOfTextSpace = 14,
     textTooLong = 15,         // a joined text over 32767 characters
     fileSystemFailure = 51,   // any file system failure not named below
+    badFileNumber = 52,       // a FileNumber that is not open is read or written
     fileNotFound = 53,
+    badFileMode = 54,         // reading a file opened for appending, or the reverse
+    fileAlreadyOpen = 55,
     deviceFailure = 57,
     diskFull = 61,
     readPastEnd = 62,
+    badFileName = 64,         // an empty file name
     tooManyFiles = 67,
     writeProtected = 70,
     driveNotReady = 71,

@@ -19,7 +19,10 @@ enum class FileNumber : int { info = 1, scene = 2, documentation = 3 };
 inline constexpr int maxLineLength = 255;
 inline constexpr int readBlockSize = 128;
 
-struct OpenFile;  // defined by the platform's implementation
+struct OpenFile;  // private to text_file.cpp
+namespace os {
+struct Directory;
+}
 
 class TextFiles {
 public:
@@ -40,7 +43,17 @@ public:
     void endRun();
 
 private:
+    OpenFile& openFile(FileNumber number, Site site);
+    Text usableName(FileNumber number, const Text& name, Site site) const;
+    Text matchingEntry(const Text& name, Site site);
+    os::Directory& directory(Site site);
+    void install(FileNumber number, std::unique_ptr<OpenFile> file);
+    [[noreturn]] void failWrite(OpenFile& file, RunError error, Site site);
+    void fillBlock(OpenFile& file, Site site);
+    unsigned char nextByte(OpenFile& file, Site site);
+
     std::filesystem::path workingDirectory_;
+    std::unique_ptr<os::Directory> directory_;       // opened at the first open of a file
     std::array<std::unique_ptr<OpenFile>, 4> open_;  // indexed by FileNumber
     int openCount_ = 0;                              // for the order of opening
 };
