@@ -239,7 +239,7 @@ void TextFiles::closeAllFiles(Site site) {
     if (lastFailure) failRun(*lastFailure, site);
 }
 
-void TextFiles::endRun() {
+void TextFiles::endRun() noexcept {
     for (auto& slot : open_) {
         if (slot) (void)os::closeFile(slot->handle);
         slot.reset();

@@ -1,7 +1,22 @@
 // Line-oriented text files under a FileNumber: one file read line by line, files appended
-// to. Names are resolved in one working directory, whatever the letter case of an entry.
-// Every write goes to the file system at once, so a file holds all that was written to it
-// when a run fails.
+// to. Every write goes to the file system at once, so a file holds all that was written to
+// it when a run fails.
+//
+// Names are plain entries of one working directory. A name holding '/', '\\' or a NUL,
+// and "." and "..", are refused with 75 before anything is created; an empty name with 64;
+// a longer name is cut to 255 characters. An entry with exactly the name is used; else the
+// first entry, in byte order, that equals it when ASCII letter case is ignored; else a new
+// file is created under the name as given. So "info.txt" finds INFO.TXT, and a later run
+// appends to the scene an earlier run wrote.
+//
+// Reading goes by blocks of 128 bytes; a Ctrl-Z (code 26), or the end of the data, ends
+// the file. A CR ends a line (unless the character stored just before it is an LF) and
+// the LFs right after it are skipped; a line is cut after 255 characters, and the next
+// read goes on right behind them; a last line without a line end is delivered; the read
+// after the last line is refused with 62.
+//
+// A failed write cuts the file back to the length it had when it was opened, or removes
+// it if this run created it, so that no half-written scene is left behind earlier ones.
 #pragma once
 
 #include <array>
@@ -40,7 +55,7 @@ public:
     // Closes every open file in the order of opening; refused with the last close failure.
     void closeAllFiles(Site site);
     // Closes every file still open, ignoring failures.
-    void endRun();
+    void endRun() noexcept;
 
 private:
     OpenFile& openFile(FileNumber number, Site site);

@@ -327,6 +327,26 @@ TEST_F(FilesTest, ClosingFreesEveryNumber) {
     files.closeAllFiles(Site::closeSceneFiles);  // nothing open: nothing to refuse
 }
 
+TEST_F(FilesTest, SymbolicLinksInTheDirectoryAreFollowedButNeverCreateElsewhere) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    {
+        std::ofstream(elsewhere / "view.txt", std::ios::binary) << "through the link\r\n";
+    }
+    fs::create_symlink(elsewhere / "view.txt", dir_ / "info.txt");
+    fs::create_symlink(elsewhere / "not-there.pov", dir_ / "scene.pov");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    EXPECT_EQ(files.readLine(FileNumber::info, readSite), "through the link");
+    // A link to nothing is a missing file, for reading and for appending alike.
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); }).error,
+              RunError::fileNotFound);
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "SCENE.pov", openSite); }).error,
+              RunError::fileNotFound);
+    EXPECT_FALSE(fs::exists(elsewhere / "not-there.pov"));
+    EXPECT_EQ(entries(), (std::set<std::string>{"elsewhere", "info.txt", "scene.pov"}));
+}
+
 // The lowest free descriptor: every descriptor below it is in use.
 int lowestFreeDescriptor() {
     const int probe = ::dup(0);
