@@ -1,10 +1,98 @@
 #include "info/scene_geometry.h"
 
+#include <cstddef>
+
+#include "textio/number_text.h"
+
 namespace tamrix {
-// First cut: to be written.
-void deriveAfterLine4(const ValueList&, WorkingValues&, SceneGeometry&) {}
-void deriveAfterLine10(std::string_view, WorkingValues&, SceneGeometry&) {}
-void deriveAfterLine11(const ValueList&, WorkingValues&, SceneGeometry&) {}
-void deriveAfterLine12(const ValueList&, WorkingValues&, SceneGeometry&) {}
-void deriveAfterLine13(const ValueList&, WorkingValues&, SceneGeometry&) {}
+
+namespace {
+
+// The constants of the scene's height field: 640 by 480 with 256 height steps. The integers
+// enter the arithmetic exactly; 1.3 is the double nearest to it, not a single.
+Extended two() { return Extended::fromInt64(2); }
+Extended heightSteps() { return Extended::fromInt64(256); }
+Extended fieldWidth() { return Extended::fromInt64(640); }
+Extended fieldDepth() { return Extended::fromInt64(480); }
+Extended depthDivisor() { return Extended::fromInt64(258311); }
+Extended depthFactor() { return Extended::fromDouble(1.3); }
+
+// A failure of an operation is raised at the step where it happened.
+void checkFlags(const ArithFlags& flags, Site site) {
+    if (flags.divideByZero) failRun(RunError::divisionByZero, site);
+    if (flags.overflow) failRun(RunError::overflow, site);
+    if (flags.invalid) failRun(RunError::invalidOperation, site);
+}
+
+Extended ext(float value) { return Extended::fromFloat(value); }
+
+// factor * ((a + b) / 2): add, halve, then multiply, each rounded in extended precision.
+float scaledMean(float a, float b, const Extended& factor, Site site) {
+    ArithFlags flags;
+    const Extended sum = add(ext(a), ext(b), flags);
+    checkFlags(flags, site);
+    const Extended mean = divide(sum, two(), flags);
+    checkFlags(flags, site);
+    const Extended scaled = multiply(factor, mean, flags);
+    checkFlags(flags, site);
+    return roundToSingle(scaled, site);
+}
+
+float heightOf(float value, Site site) {
+    ArithFlags flags;
+    const Extended scaled = multiply(heightSteps(), ext(value), flags);
+    checkFlags(flags, site);
+    return roundToSingle(scaled, site);
+}
+
+void takeValues(const ValueList& values, WorkingValues& working, int first) {
+    for (int position = first; position < first + 3; ++position) {
+        working.v[static_cast<std::size_t>(position)] = valueAt(values, position);
+    }
+}
+
+}  // namespace
+
+void deriveAfterLine4(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+    takeValues(values, working, 1);
+    ArithFlags flags;
+    const Extended scale = divide(heightSteps(), ext(working.v[3]), flags);
+    checkFlags(flags, Site::heightScale);
+    geometry.heightScale = roundToSingle(scale, Site::heightScale);
+}
+
+void deriveAfterLine10(std::string_view line10, WorkingValues& working, SceneGeometry& geometry) {
+    const Text window = substring(line10, 14, 35, Site::depthNumber);
+    working.depthNumber = roundToSingle(parseNumber(window), Site::depthNumber);
+    ArithFlags flags;
+    // The quotient is not stored: it goes on in extended precision.
+    const Extended quotient = divide(ext(working.depthNumber), depthDivisor(), flags);
+    checkFlags(flags, Site::depthQuotient);
+    const Extended depth = multiply(depthFactor(), quotient, flags);
+    checkFlags(flags, Site::directionDepth);
+    geometry.directionDepth = roundToSingle(depth, Site::directionDepth);
+}
+
+void deriveAfterLine11(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+    takeValues(values, working, 4);
+    const auto& v = working.v;
+    geometry.cameraLocation.first = scaledMean(v[4], v[1], fieldWidth(), siteAt(Site::cameraLocation, 1));
+    geometry.cameraLocation.second = heightOf(v[6], siteAt(Site::cameraLocation, 2));
+    geometry.cameraLocation.third = scaledMean(v[5], v[2], fieldDepth(), siteAt(Site::cameraLocation, 3));
+}
+
+void deriveAfterLine12(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+    takeValues(values, working, 7);
+    const auto& v = working.v;
+    geometry.lookAt.first = scaledMean(v[7], v[1], fieldWidth(), siteAt(Site::lookAt, 1));
+    geometry.lookAt.second = heightOf(v[9], siteAt(Site::lookAt, 2));
+    geometry.lookAt.third = scaledMean(v[8], v[2], fieldDepth(), siteAt(Site::lookAt, 3));
+}
+
+void deriveAfterLine13(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+    takeValues(values, working, 10);
+    // The viewer's second and third values change places; no arithmetic.
+    geometry.sky = Triple{working.v[10], working.v[12], working.v[11]};
+}
+
 }  // namespace tamrix

@@ -1,6 +1,9 @@
 // Writing the scene: the announcement, then the template appended to the scene file.
 #pragma once
 
+#include <string_view>
+#include <type_traits>
+
 #include "info/scene_geometry.h"
 #include "info/viewer_info.h"
 #include "textio/screen.h"
@@ -11,5 +14,43 @@ namespace tamrix {
 // Both end the run: all files are closed when they return.
 void writeSceneV1(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names);
 void writeSceneV2(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names);
+
+// The pieces both templates share.
+
+// "Converting info.txt (name) to file......", the version text in its colour, an empty
+// line and "Done!", all shown before the scene file is opened.
+void announceConversion(Console& console, const OutputNames& names, int versionColour, std::string_view versionText);
+// Opens the scene file for appending: an existing scene keeps its bytes.
+void openSceneFile(TextFiles& files, const OutputNames& names);
+// Closes the scene file and info.txt, and ends the run.
+void finishScene(TextFiles& files);
+
+// The three author lines of the header, the same in both templates.
+inline constexpr std::string_view authorCredit = "           Written by: the Tamrix authors.   ";
+inline constexpr std::string_view authorContact = "        tamrix@example.org or team@example.org";
+inline constexpr std::string_view authorPlace = "         Somewhere on the Net, December 2026.";
+
+// The double-quote character as a scene item.
+struct DoubleQuote {};
+inline constexpr DoubleQuote quote{};
+
+// One scene line: its items one after another, then CR LF. A float is a number item, written
+// in its number text (sign position and trailing blank included); anything else is text.
+template <typename... Items>
+void writeLine(TextFiles& files, Site site, const Items&... items) {
+    [[maybe_unused]] const auto writeItem = [&](const auto& item) {
+        using Item = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<Item, float>) {
+            files.writeNumber(FileNumber::scene, Extended::fromFloat(item), site);
+        } else if constexpr (std::is_same_v<Item, DoubleQuote>) {
+            files.writeText(FileNumber::scene, charFromCode(34, site), site);
+        } else {
+            static_assert(std::is_convertible_v<const Item&, std::string_view>, "a scene item is a float or a text");
+            files.writeText(FileNumber::scene, Text(std::string_view(item)), site);
+        }
+    };
+    (writeItem(items), ...);
+    files.writeLineEnd(FileNumber::scene, site);
+}
 
 }  // namespace tamrix
