@@ -16,15 +16,21 @@ OsStatus lastError() { return runErrorFromSystem(errno); }
 int fd(NativeHandle handle) { return static_cast<int>(handle); }
 
 // Names reach the system as C strings; the callers have refused names holding a NUL.
-OsStatus openAt(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
+// Gives the error code, or 0.
+int openAt(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
     const std::string cName(name);
     int result;
     do {
         result = ::openat(fd(directory.handle), cName.c_str(), flags | O_CLOEXEC, 0666);
     } while (result < 0 && errno == EINTR);
-    if (result < 0) return lastError();
+    if (result < 0) return errno;
     file = result;
-    return {};
+    return 0;
+}
+
+OsStatus statusOf(int code) {
+    if (code == 0) return {};
+    return runErrorFromSystem(code);
 }
 
 }  // namespace
@@ -77,18 +83,18 @@ void closeDirectory(Directory& directory) noexcept {
 }
 
 OsStatus openForReading(const Directory& directory, std::string_view name, NativeHandle& file) {
-    return openAt(directory, name, O_RDONLY, file);
+    return statusOf(openAt(directory, name, O_RDONLY, file));
 }
 
 OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file) {
-    return openAt(directory, name, O_WRONLY | O_APPEND, file);
+    return statusOf(openAt(directory, name, O_WRONLY | O_APPEND, file));
 }
 
 OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists) {
     // O_EXCL also keeps a dangling symbolic link from creating a file somewhere else.
-    auto failure = openAt(directory, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, file);
-    exists = failure && errno == EEXIST;
-    return failure;
+    const int code = openAt(directory, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, file);
+    exists = code == EEXIST;
+    return statusOf(code);
 }
 
 OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got) {
@@ -143,7 +149,7 @@ OsStatus closeFile(NativeHandle file) {
 
 OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
     NativeHandle listing = noHandle;
-    if (auto failure = openAt(directory, ".", O_RDONLY | O_DIRECTORY, listing)) return failure;
+    if (auto failure = statusOf(openAt(directory, ".", O_RDONLY | O_DIRECTORY, listing))) return failure;
     DIR* stream = ::fdopendir(fd(listing));
     if (stream == nullptr) {
         const OsStatus failure = lastError();
