@@ -1,0 +1,199 @@
+// The built program as a user runs it: a real process in a directory of its own.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/scratch.h"
+#include "e2e/process.h"
+#include "help/expected_screens.h"
+
+namespace tamrix {
+namespace {
+
+using testing::countLineEnds;
+using testing::ProcessResult;
+using testing::ScratchDir;
+
+const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
+
+ProcessResult tamrix(const ScratchDir& dir, const std::vector<std::string>& arguments,
+                     testing::StandardOutput output = testing::StandardOutput::file) {
+    return testing::runProcess(TAMRIX_BINARY, arguments, dir.path(), output);
+}
+
+// The transcript's lines that hold anything, trailing blanks dropped: what a reader of
+// the output sees, whatever number of empty rows stands between them.
+std::vector<std::string> shownLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> usageLines() {
+    std::vector<std::string> lines;
+    for (const auto& [row, text] : testing::usageRows) lines.emplace_back(text);
+    return lines;
+}
+
+std::vector<std::string> conversionLines(const std::string& versionLine, bool v2) {
+    std::vector<std::string> lines{versionLine, "reading file......"};
+    std::istringstream in(exampleInfo);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(line.find_last_not_of("\r ") + 1);
+        lines.push_back(line);
+    }
+    lines.emplace_back("Converting info.txt (mandel.pot) to mandel.pov......");
+    lines.emplace_back(v2 ? "(for POV v2.0)" : "(for POV v1.0)");
+    lines.emplace_back("Done!");
+    return lines;
+}
+
+enum class Outcome { usage, documentation, sceneV1, sceneV2, overflow };
+
+struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    std::string versionLine;
+};
+
+TEST(Program, FollowsTheOutcomeTable) {
+    const Case cases[] = {
+        {{}, Outcome::usage, ""},
+        {{"-h"}, Outcome::usage, ""},
+        {{"-H"}, Outcome::usage, ""},
+        {{"-h", ""}, Outcome::usage, ""},  // the tail is "-h ": read as the number 0
+        {{"  makedoc"}, Outcome::documentation, ""},
+        {{"MAKEDOC"}, Outcome::documentation, ""},
+        {{"makedoc", ""}, Outcome::usage, ""},
+        {{"Makedoc"}, Outcome::usage, ""},
+        {{"0.5"}, Outcome::usage, ""},
+        {{"3"}, Outcome::usage, ""},
+        {{"1"}, Outcome::sceneV1, " 1"},
+        {{"1", "2"}, Outcome::sceneV1, " 1"},
+        {{"2"}, Outcome::sceneV2, " 2"},
+        {{"\t2"}, Outcome::sceneV2, " 2"},
+        {{"2.5"}, Outcome::sceneV2, " 2"},
+        {{"-1"}, Outcome::sceneV1, "-1"},
+        {{"-32768"}, Outcome::sceneV1, "-32768"},
+        {{"32768"}, Outcome::overflow, ""},
+        {{"-40000"}, Outcome::overflow, ""},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        for (const auto& a : c.arguments) words += "[" + a + "]";
+        SCOPED_TRACE("arguments " + words);
+        ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        const ProcessResult result = tamrix(dir, c.arguments);
+        ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+        EXPECT_EQ(result.err, "");
+        std::set<std::string> files{"info.txt"};
+        switch (c.outcome) {
+        case Outcome::usage:
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(shownLines(result.out), usageLines());
+            break;
+        case Outcome::documentation:
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"  Creating tamrix.doc....", "Done!"}));
+            EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
+            files.insert("tamrix.doc");
+            break;
+        case Outcome::sceneV1:
+        case Outcome::sceneV2: {
+            const bool v2 = c.outcome == Outcome::sceneV2;
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(shownLines(result.out), conversionLines(c.versionLine, v2));
+            EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), v2 ? 56 : 53);
+            files.insert("mandel.pov");
+            break;
+        }
+        case Outcome::overflow:
+            EXPECT_EQ(result.status, 6);
+            EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"Error 6  at pgm-ctr: 100"}));
+            break;
+        }
+        EXPECT_EQ(dir.entries(), files);
+    }
+}
+
+TEST(Program, EveryVersionButTwoWritesTheSameFirstLanguageScene) {
+    std::string first;
+    for (const char* word : {"1", "-1", "-32768", "0.6"}) {
+        SCOPED_TRACE(word);
+        ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        ASSERT_EQ(tamrix(dir, {word}).status, 0);
+        const std::string scene = dir.read("mandel.pov");
+        if (first.empty()) first = scene;
+        EXPECT_EQ(scene, first);
+    }
+    EXPECT_NE(first.find("(written for POV v1.0)"), std::string::npos);
+}
+
+TEST(Program, FailuresExitWithTheirNumberAndWriteNoScene) {
+    struct Failure {
+        const char* name;
+        bool withInfo;
+        std::string info;
+        int status;
+    };
+    const Failure cases[] = {
+        {"no info.txt", false, "", 53},
+        {"empty info.txt", true, "", 62},
+        {"fourteen lines", true, exampleInfo.substr(0, exampleInfo.rfind("\r\n", exampleInfo.size() - 3) + 2), 62},
+        {"line 4 without a third number", true,
+         std::string(exampleInfo).replace(exampleInfo.find("0.5 0.5 1)"), 10, "0.5 0.5)"), 11},
+    };
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (c.withInfo) dir.write("info.txt", c.info);
+        const ProcessResult result = tamrix(dir, {"2"});
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, "");
+        const auto lines = shownLines(result.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), " 2");
+        EXPECT_EQ(lines.back().rfind("Error " + std::to_string(c.status) + "  at pgm-ctr: ", 0), 0u) << lines.back();
+        EXPECT_FALSE(dir.exists("mandel.pov"));
+        if (c.withInfo) {
+            EXPECT_EQ(dir.read("info.txt"), c.info);
+        }
+    }
+}
+
+TEST(Program, TwoRunsLeaveTwoCopiesBehindEarlierContent) {
+    for (const char* word : {"makedoc", "1", "2"}) {
+        SCOPED_TRACE(word);
+        ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        const std::string file = word == std::string("makedoc") ? "tamrix.doc" : "mandel.pov";
+        const std::string earlier = "kept as it was\r\n";
+        dir.write(file, earlier);
+        ASSERT_EQ(tamrix(dir, {word}).status, 0);
+        const std::string once = dir.read(file).substr(earlier.size());
+        ASSERT_EQ(tamrix(dir, {word}).status, 0);
+        EXPECT_EQ(dir.read(file), earlier + once + once);
+    }
+}
+
+TEST(Program, ConversionCompletesWhenNobodyReadsTheScreen) {
+    ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    const ProcessResult result = tamrix(dir, {"2"}, testing::StandardOutput::closedPipe);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), 56);
+}
+
+}  // namespace
+}  // namespace tamrix
