@@ -7,6 +7,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "textio/run_error.h"
+
 namespace tamrix {
 
 struct ArithFlags {
@@ -53,6 +55,10 @@ private:
 
 // The largest exponent() of a finite value, as in a 15-bit exponent format.
 inline constexpr std::int32_t extendedMaxExponent = 16383;
+// The smallest exponent() at full 64-bit precision. Below it results keep fewer bits,
+// down to multiples of 2^(extendedMinNormalExponent - 63), the gradual underflow of
+// the 15-bit exponent format; such values are still held with their top bit set.
+inline constexpr std::int32_t extendedMinNormalExponent = -16382;
 
 Extended add(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended subtract(const Extended& a, const Extended& b, ArithFlags& flags);
@@ -65,7 +71,13 @@ std::partial_ordering compare(const Extended& a, const Extended& b);
 
 Extended floorToWhole(const Extended& a);         // toward minus infinity
 Extended roundToWholeEven(const Extended& a);     // to nearest, ties to even
-// 2^x - 1 for 0 <= x < 0.5, to the full 64 bits.
+// 2^x - 1 for 0 <= x < 0.5, to the full 64 bits: evaluated with about 124 correct
+// bits and rounded once, so correctly rounded unless the exact value lies within
+// 2^-124 (relative) of a halfway point. NaN outside that range.
 Extended exp2Minus1(const Extended& x);
+
+// Ends the run for the first flag set, at `site`: division by zero (0 / 0 included) 11,
+// overflow 6, any other invalid operation 5. Does nothing when no flag is set.
+void raiseArithFailure(const ArithFlags& flags, Site site);
 
 }  // namespace tamrix

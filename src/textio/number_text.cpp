@@ -1,10 +1,318 @@
 #include "textio/number_text.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 namespace tamrix {
-// First cut: to be written.
-PowerOfTen powerOfTen(int) { return {}; }
-std::string formatNumber(const Extended&, Site) { return " 0 "; }
-Extended parseNumber(std::string_view) { return {}; }
-float roundToSingle(const Extended&, Site) { return 0; }
-std::int16_t roundToInt16(const Extended&, Site) { return 0; }
+
+namespace {
+
+constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
+
+// log2(10) rounded to 64 significant bits: 0xd49a784bcd1b8afe * 2^-62.
+const Extended l2t = Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL);
+
+constexpr std::array<std::uint64_t, 19> exactPowers = [] {
+    std::array<std::uint64_t, 19> p{};
+    std::uint64_t v = 1;
+    for (auto& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+// The whole number held by a whole-valued finite Extended below 2^63 in magnitude.
+std::int64_t wholeValue(const Extended& whole) {
+    if (!whole.isFinite() || whole.isZero() || whole.exponent() < 0) return 0;
+    const auto magnitude = static_cast<std::int64_t>(whole.significand() >> (63 - whole.exponent()));
+    return whole.negative() ? -magnitude : magnitude;
+}
+
+PowerOfTen computePowerOfTen(int n) {
+    if (n >= 0 && n <= 18) {
+        const Extended exact = Extended::fromUint64(exactPowers[static_cast<std::size_t>(n)]);
+        return PowerOfTen{Extended::fromParts(false, 0, exact.significand()), exact.exponent()};
+    }
+    ArithFlags flags;
+    const Extended t = multiply(Extended::fromInt64(n), l2t, flags);
+    const Extended whole = floorToWhole(t);
+    const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
+    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
+    const Extended v = add(w, Extended::fromInt64(1), flags);
+    return PowerOfTen{multiply(v, v, flags), static_cast<std::int32_t>(wholeValue(whole))};
+}
+
+// powerOfTen is pure; the values the program can ask for are worked out once.
+constexpr int cachedPowerLimit = 400;
+const std::array<PowerOfTen, 2 * cachedPowerLimit + 1>& cachedPowers() {
+    static const auto table = [] {
+        std::array<PowerOfTen, 2 * cachedPowerLimit + 1> t{};
+        for (int n = -cachedPowerLimit; n <= cachedPowerLimit; ++n) {
+            t[static_cast<std::size_t>(n + cachedPowerLimit)] = computePowerOfTen(n);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Two decimal digits at a time.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> d{};
+    for (int i = 0; i < 100; ++i) {
+        d[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        d[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return d;
+}();
+
+// Writes the decimal digits of v (no leading zeros; "0" for 0) and returns their count.
+int writeDecimal(std::uint64_t v, char* out) {
+    char buf[20];
+    int pos = 20;
+    while (v >= 100) {
+        const auto pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        buf[--pos] = digitPairs[pair + 1];
+        buf[--pos] = digitPairs[pair];
+    }
+    if (v >= 10) {
+        const auto pair = static_cast<std::size_t>(v) * 2;
+        buf[--pos] = digitPairs[pair + 1];
+        buf[--pos] = digitPairs[pair];
+    } else {
+        buf[--pos] = static_cast<char>('0' + v);
+    }
+    const int count = 20 - pos;
+    std::memcpy(out, buf + pos, static_cast<std::size_t>(count));
+    return count;
+}
+
+// Count of the digits left after dropping the zeros at the end of digits[0..count).
+int withoutTrailingZeros(const char* digits, int count) {
+    while (count > 0 && digits[count - 1] == '0') --count;
+    return count;
+}
+
+// Nearest whole number to e * log10(2), from a 40-bit fixed-point log10(2). The error
+// (below 2^-27 for every exponent of the format) is far smaller than the distance of any
+// e * log10(2) from a halfway point.
+int decimalExponentEstimate(std::int32_t e) {
+    constexpr std::int64_t log10Of2 = 330985980542;  // log10(2) * 2^40, rounded
+    return static_cast<int>((static_cast<std::int64_t>(e) * log10Of2 + (std::int64_t{1} << 39)) >> 40);
+}
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Value of c as a digit of the integer form, 99 when it is none.
+unsigned digitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10u;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10u;
+    return 99;
+}
+
+Extended parseIntegerForm(std::string_view text, std::size_t i) {
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
+    unsigned base = 8;
+    switch (at(i)) {
+        case 'H': case 'h': base = 16; ++i; break;
+        case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
+        case 'B': case 'b': base = 2; ++i; break;
+        default: break;  // octal, and the character is a digit or the end
+    }
+    if (digitValue(at(i)) >= base) return Extended::zero();
+    std::uint32_t value = 0;
+    for (unsigned d = digitValue(at(i)); d < base; d = digitValue(at(++i))) {
+        value = value * base + d;
+        if (value > 0xFFFF) return Extended::zero();
+    }
+    return Extended::fromInt64(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+}
+
+}  // namespace
+
+PowerOfTen powerOfTen(int n) {
+    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) {
+        return cachedPowers()[static_cast<std::size_t>(n + cachedPowerLimit)];
+    }
+    return computePowerOfTen(n);
+}
+
+std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    if (x.isZero()) {
+        std::memcpy(out, " 0 ", 3);
+        return 3;
+    }
+    char digits[24];
+    int nd = 0;
+    int q = 0;
+    const std::int32_t e = x.exponent();
+    const int k = decimalExponentEstimate(e);
+    const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
+    if (whole && k >= 0 && k <= 15) {
+        nd = writeDecimal(x.significand() >> (63 - e), digits);
+    } else {
+        ArithFlags flags;
+        q = k - 15;
+        const PowerOfTen p = powerOfTen(15 - k);
+        const Extended s = Extended::fromParts(false, 0, x.significand());
+        Extended y = scaleByPowerOfTwo(multiply(s, p.m, flags), e + p.e, flags);
+        static const Extended tenPow15 = Extended::fromUint64(exactPowers[15]);
+        if (compare(y, tenPow15) < 0) {
+            y = multiply(y, Extended::fromInt64(10), flags);
+            --q;
+        }
+        const Extended rounded = roundToWholeEven(y);
+        nd = writeDecimal(static_cast<std::uint64_t>(wholeValue(rounded)), digits);
+    }
+
+    std::size_t len = 0;
+    out[len++] = x.negative() ? '-' : ' ';
+    auto put = [&](const char* from, int count) {
+        std::memcpy(out + len, from, static_cast<std::size_t>(count));
+        len += static_cast<std::size_t>(count);
+    };
+    if (q == 0) {
+        put(digits, nd);
+    } else if (q < 0 && -q <= 16) {
+        const int f = -q;
+        put(digits, nd - f);
+        const int kept = withoutTrailingZeros(digits + (nd - f), f);
+        if (kept > 0) {
+            out[len++] = '.';
+            put(digits + (nd - f), kept);
+        }
+    } else {
+        out[len++] = digits[0];
+        const int kept = withoutTrailingZeros(digits + 1, nd - 1);
+        if (kept > 0) {
+            out[len++] = '.';
+            put(digits + 1, kept);
+        }
+        const int exponent = nd - 1 + q;
+        out[len++] = 'E';
+        out[len++] = exponent < 0 ? '-' : '+';
+        const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+        if (magnitude < 1000) {
+            out[len++] = static_cast<char>('0' + magnitude / 100);
+            out[len++] = digitPairs[(magnitude % 100) * 2];
+            out[len++] = digitPairs[(magnitude % 100) * 2 + 1];
+        } else {
+            len += static_cast<std::size_t>(writeDecimal(magnitude, out + len));
+        }
+    }
+    out[len++] = ' ';
+    return len;
+}
+
+std::string formatNumber(const Extended& x, Site site) {
+    char buf[formatNumberCapacity];
+    const std::size_t len = formatNumberTo(x, site, buf);
+    return std::string(buf, len);
+}
+
+Extended parseNumber(std::string_view text) {
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
+    std::size_t i = 0;
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+    if (at(i) == '&') return parseIntegerForm(text, i + 1);
+
+    bool negative = false;
+    if (at(i) == '+' || at(i) == '-') {
+        negative = at(i) == '-';
+        ++i;
+    }
+    constexpr int maxDigits = 18;
+    std::uint64_t mantissa = 0;
+    int digitCount = 0;
+    int fractionDigits = 0;
+    for (; isDigit(at(i)); ++i) {
+        if (++digitCount > maxDigits) return Extended::zero();
+        mantissa = mantissa * 10 + (at(i) - '0');
+    }
+    if (at(i) == '.') {
+        for (++i; isDigit(at(i)); ++i) {
+            if (++digitCount > maxDigits) return Extended::zero();
+            mantissa = mantissa * 10 + (at(i) - '0');
+            ++fractionDigits;
+        }
+    }
+    if (digitCount == 0) return Extended::zero();
+
+    int scale = -fractionDigits;
+    const unsigned char letter = at(i);
+    if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+        ++i;
+        bool exponentNegative = false;
+        if (at(i) == '+' || at(i) == '-') {
+            exponentNegative = at(i) == '-';
+            ++i;
+        }
+        if (!isDigit(at(i))) return Extended::zero();
+        int exponent = 0;
+        for (; isDigit(at(i)); ++i) {
+            exponent = exponent * 10 + (at(i) - '0');
+            if (exponent > 324) return Extended::zero();
+        }
+        scale += exponentNegative ? -exponent : exponent;
+        if (scale < -306 || scale > 306) return Extended::zero();
+    }
+
+    ArithFlags flags;  // B < 10^18 and |scale| <= 324: nothing can overflow
+    const Extended b = Extended::fromUint64(mantissa);
+    Extended value;
+    if (scale >= 0) {
+        const PowerOfTen p = powerOfTen(scale);
+        value = scaleByPowerOfTwo(multiply(b, p.m, flags), p.e, flags);
+    } else {
+        const PowerOfTen p = powerOfTen(-scale);
+        value = scaleByPowerOfTwo(divide(b, p.m, flags), -p.e, flags);
+    }
+    return negative ? -value : value;
+}
+
+float roundToSingle(const Extended& x, Site site) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    const std::uint32_t sign = x.negative() ? 0x80000000u : 0;
+    if (x.isZero()) return std::bit_cast<float>(sign);
+    const std::int32_t e = x.exponent();
+    if (e > 127) failRun(RunError::overflow, site);
+    // Keep 24 bits, fewer below 2^-126 where the step is 2^-149.
+    const int shift = 40 + (e < -126 ? (-126 - e) : 0);
+    const std::uint64_t sig = x.significand();
+    std::uint64_t kept = 0;
+    bool roundBit = false;
+    bool rest = false;
+    if (shift < 64) {
+        kept = sig >> shift;
+        roundBit = ((sig >> (shift - 1)) & 1) != 0;
+        rest = (sig & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
+    } else if (shift == 64) {
+        roundBit = (sig & topBit) != 0;
+        rest = (sig << 1) != 0;
+    }
+    if (roundBit && (rest || (kept & 1) != 0)) ++kept;
+    // With the leading bit included, kept adds one to the exponent field; a carry to
+    // 2^24 moves on to the next binade by itself, and a subnormal that rounds up to
+    // 2^23 becomes the smallest normal.
+    const std::uint64_t bits = e < -126 ? kept : (static_cast<std::uint64_t>(e + 126) << 23) + kept;
+    if (bits >= 0x7F800000u) failRun(RunError::overflow, site);
+    return std::bit_cast<float>(sign | static_cast<std::uint32_t>(bits));
+}
+
+std::int16_t roundToInt16(const Extended& x, Site site) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    const Extended r = roundToWholeEven(x);
+    if (r.isZero()) return 0;
+    if (r.exponent() > 15) failRun(RunError::overflow, site);
+    const std::int64_t v = wholeValue(r);
+    if (v < -32768 || v > 32767) failRun(RunError::overflow, site);
+    return static_cast<std::int16_t>(v);
+}
+
 }  // namespace tamrix

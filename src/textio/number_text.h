@@ -10,6 +10,7 @@
 //   parseNumber("1.5E")                  -> 0
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -31,6 +32,10 @@ PowerOfTen powerOfTen(int n);
 
 // The number text of x; refused with 6 at `site` when x is not a finite number.
 std::string formatNumber(const Extended& x, Site site);
+// The same text written to `out`, which holds at least formatNumberCapacity bytes;
+// returns its length.
+inline constexpr std::size_t formatNumberCapacity = 32;
+std::size_t formatNumberTo(const Extended& x, Site site, char* out);
 // Never fails; text that holds no number gives 0.
 Extended parseNumber(std::string_view text);
 // Refused with 6 at `site` when |x| rounds to 2^128 or more.
