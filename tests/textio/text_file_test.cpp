@@ -191,6 +191,18 @@ TEST_F(FilesTest, EveryTextIsInTheFileAsSoonAsItIsWritten) {
     EXPECT_EQ(contents("scene.pov").substr(contents("scene.pov").size() - 2), "\r\n");
 }
 
+TEST_F(FilesTest, ANumberWithoutTextIsRefusedAndWhatWasWrittenStays) {
+    put("scene.pov", "earlier\r\n");
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    files.writeText(FileNumber::scene, "location <", writeSite);
+    const auto failure = failureOf([&] { files.writeNumber(FileNumber::scene, Extended::nan(), writeSite); });
+    EXPECT_EQ(failure.error, RunError::overflow);
+    EXPECT_EQ(failure.site, writeSite);
+    // Only a failed write takes back this run's text; other failures leave it as written.
+    EXPECT_EQ(contents("scene.pov"), "earlier\r\nlocation <");
+}
+
 TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
     const struct {
         const char* what;
