@@ -1,7 +1,5 @@
 // The program: the arguments become the command tail, standard output gets the renderer
 // that suits it, and the run works in the current directory.
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
 #include <span>
@@ -10,12 +8,18 @@
 #include "textio/command_tail.h"
 #include "textio/terminal.h"
 
+namespace {
+constexpr int standardOutput = 1;  // the same descriptor on POSIX and in the Windows C run time
+}
+
 int main(int argc, char** argv) {
     // A reader that goes away early (tamrix 2 | head) must not stop a conversion half way
     // through the scene file; the lost screen output does no harm.
+#ifdef SIGPIPE  // Windows has no such signal: a write to a closed pipe just fails there
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
-    const auto renderer = tamrix::makeRendererFor(STDOUT_FILENO);
+    const auto renderer = tamrix::makeRendererFor(standardOutput);
     tamrix::Console console(renderer.get());
     return tamrix::runProgram(tamrix::commandTail(arguments), console, std::filesystem::path("."));
 }
