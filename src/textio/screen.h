@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "textio/extended.h"
 #include "textio/run_error.h"
@@ -30,6 +31,15 @@ struct Colour {
 
 class Renderer;
 
+// Output goes to rows 1..24; moving below row 24 scrolls rows 2..24 up by one, so row 1
+// (the version line of a conversion) stays in place. Row 25 is only ever cleared.
+//
+// A character written into column 80 moves the cursor to column 1 of the next row at
+// once, except on row 24 when it is the last character of a text: then the cursor stays
+// on column 80 and the move (with its scroll) waits for the next character or line end
+// shown, so that a full last row does not scroll the screen before anything follows it.
+// A line end in that state only completes the waiting move. Cursor controls, VT, FF and
+// a screen clear drop a waiting move.
 class Console {
 public:
     static constexpr int columns = 80;
@@ -41,6 +51,9 @@ public:
     void clearScreen();
     // Foreground 0..31 (16..31 blink), background 0..15 (8..15 act as 0..7); else refused with 5.
     void setColour(int foreground, int background, Site site);
+    // A text of at most 80 characters that would run past column 80 starts on the next
+    // row first; its length counts every byte, control characters included. Codes 7, 9,
+    // 10, 11, 12, 13 and 28..31 act as controls; every other byte is shown as its glyph.
     void showText(std::string_view text);
     void showLineEnd();
     // The number text of `value`; refused with 6 when it is not finite.
@@ -53,11 +66,23 @@ public:
     // Rows and columns count from 1.
     const Cell& cell(int row, int column) const;
     std::string rowGlyphs(int row) const;  // the 80 glyph bytes of a row
+    std::string rowText(int row) const;    // the same without trailing blanks
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
+    // True while the move after a character in column 80 of row 24 is held back; the
+    // cursor then stands on row 24, column 80.
+    bool moveHeldBack() const { return moveHeldBack_; }
     Colour colour() const { return colour_; }
 
 private:
+    void showCharacter(std::uint8_t code, bool lastOfText);
+    void putGlyph(std::uint8_t glyph, bool lastOfText);
+    void showWithoutFit(std::string_view text);
+    void nextRow();
+    void completeHeldBackMove();
+    void placeCursor(int row, int column);
+    void scroll();
+
     std::array<std::array<Cell, columns>, rows> cells_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

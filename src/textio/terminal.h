@@ -2,29 +2,50 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "textio/screen.h"
 
 namespace tamrix {
 
-// What a Console tells whoever shows it. Every call follows the change in the model.
+// What a Console tells whoever shows it. Every call follows the change in the model,
+// except rowLeft, which comes just before the cursor leaves the row. Each has an empty
+// default, so a renderer only takes what it needs.
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    virtual void cellChanged(const Console& console, int row, int column) = 0;
-    virtual void screenCleared(const Console& console) = 0;
-    virtual void scrolled(const Console& console) = 0;        // rows 2..24 moved up by one
-    virtual void cursorMoved(const Console& console) = 0;
-    virtual void rowLeft(const Console& console, int row) = 0;  // by a line end, a wrap or a scroll
-    virtual void beep() = 0;
-    virtual void finish(const Console& console) = 0;
+    virtual void cellChanged(const Console& /*console*/, int /*row*/, int /*column*/) {}
+    virtual void screenCleared(const Console& /*console*/) {}
+    virtual void scrolled(const Console& /*console*/) {}  // rows 2..24 moved up by one
+    virtual void cursorMoved(const Console& /*console*/) {}
+    // The cursor is about to leave `row` by a line end, a wrap or a scroll.
+    virtual void rowLeft(const Console& /*console*/, int /*row*/) {}
+    virtual void beep() {}
+    virtual void finish(const Console& /*console*/) {}
 };
 
-// Draws the model in the top-left 80 by 25 cells of the terminal on `fd`.
+// Draws the model in the top-left 80 by 25 cells of the terminal on `fd`. The terminal
+// sees the model's state at each beep and at the finish, in one write each.
 std::unique_ptr<Renderer> makeVtRenderer(int fd);
 // A transcript of the rows, without colours or escape sequences.
 std::unique_ptr<Renderer> makePlainRenderer(int fd);
 // The VT renderer when `fd` is a terminal, else the plain one.
 std::unique_ptr<Renderer> makeRendererFor(int fd);
+
+// The calls into the operating system the renderers make.
+namespace terminal_io {
+struct Size {
+    int rows = 0;
+    int columns = 0;
+};
+bool isTerminal(int fd);
+// Rows and columns of the terminal on `fd`; zeros when it cannot tell.
+Size size(int fd);
+// Readies a terminal for escape sequences and UTF-8 where that takes a switch.
+void prepare(int fd);
+// Writes all of `bytes` as far as the other end takes them. Errors are dropped: the
+// run goes on when nobody reads its screen.
+void writeAll(int fd, std::string_view bytes);
+}  // namespace terminal_io
 
 }  // namespace tamrix
