@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
 
 // log2(10) rounded to 64 significant bits: 0xd49a784bcd1b8afe * 2^-62.
-const Extended l2t = Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL);
+// (A function, not a global, so that it is ready whenever another file's start-up needs it.)
+Extended l2t() { return Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL); }
 
 constexpr std::array<std::uint64_t, 19> exactPowers = [] {
     std::array<std::uint64_t, 19> p{};
@@ -36,7 +37,7 @@ PowerOfTen computePowerOfTen(int n) {
         return PowerOfTen{Extended::fromParts(false, 0, exact.significand()), exact.exponent()};
     }
     ArithFlags flags;
-    const Extended t = multiply(Extended::fromInt64(n), l2t, flags);
+    const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
     const Extended whole = floorToWhole(t);
     const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
     const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
@@ -133,6 +134,8 @@ Extended parseIntegerForm(std::string_view text, std::size_t i) {
 }
 
 }  // namespace
+
+Extended log2Of10() { return l2t(); }
 
 PowerOfTen powerOfTen(int n) {
     if (n >= -cachedPowerLimit && n <= cachedPowerLimit) {

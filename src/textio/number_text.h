@@ -29,6 +29,8 @@ struct PowerOfTen {
     std::int32_t e = 0;  // 10^n is close to m * 2^e
 };
 PowerOfTen powerOfTen(int n);
+// log2(10) rounded to 64 significant bits, the constant of powerOfTen.
+Extended log2Of10();
 
 // The number text of x; refused with 6 at `site` when x is not a finite number.
 std::string formatNumber(const Extended& x, Site site);

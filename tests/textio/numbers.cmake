@@ -1,3 +1,12 @@
 # tests of the numbers part of textio
 tamrix_add_test(textio_extended_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/extended_test.cpp LIBS tamrix_numbers)
 tamrix_add_test(textio_number_text_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/number_text_test.cpp LIBS tamrix_numbers)
+
+# The same tests on the portable 128-bit arithmetic, as on a compiler without a native
+# 128-bit integer.
+tamrix_add_test(textio_numbers_portable_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/extended_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/number_text_test.cpp
+          ${PROJECT_SOURCE_DIR}/src/textio/extended.cpp ${PROJECT_SOURCE_DIR}/src/textio/number_text.cpp
+  LIBS "")
+target_include_directories(textio_numbers_portable_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(textio_numbers_portable_test PRIVATE TAMRIX_PORTABLE_WIDE_INT)
