@@ -1,0 +1,150 @@
+// Whole conversions as the run does them: info.txt read and echoed, then the scene written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "info/conversion_fixture.h"
+#include "info/viewer_info.h"
+#include "scene/scene_writer.h"
+
+namespace tamrix {
+namespace {
+
+using testing::crlfLines;
+using testing::describe;
+using testing::expectRows;
+using testing::failureOf;
+using testing::WorkingDirectory;
+using testing::workedExampleView;
+
+std::string golden(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(TAMRIX_SOURCE_DIR) / "tests" / "golden" / relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << relative;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void convert(Console& console, const WorkingDirectory& dir, int version) {
+    TextFiles files(dir.path());
+    ViewerReading reading;
+    readViewerInfo(console, files, reading);
+    if (version == 2) {
+        writeSceneV2(console, files, reading.geometry, reading.names);
+    } else {
+        writeSceneV1(console, files, reading.geometry, reading.names);
+    }
+}
+
+struct GoldenCase {
+    const char* folder;
+    int version;
+    const char* scene;
+};
+
+const std::vector<GoldenCase> goldenCases = {
+    {"conversion-v1", 1, "fract.pov"},
+    {"conversion-v2", 2, "ridge_01.pov"},
+};
+
+TEST(Conversion, WritesTheGoldenSceneByteForByte) {
+    for (const auto& c : goldenCases) {
+        SCOPED_TRACE(c.folder);
+        WorkingDirectory dir;
+        const std::string info = golden(std::string(c.folder) + "/info.txt");
+        dir.write("info.txt", info);
+        Console console;
+        convert(console, dir, c.version);
+        EXPECT_EQ(dir.read(c.scene), golden(std::string(c.folder) + "/" + c.scene));
+        EXPECT_EQ(dir.read("info.txt"), info);  // never written
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", c.scene}));
+    }
+}
+
+TEST(Conversion, TwoRunsLeaveTwoWholeScenes) {
+    for (const auto& c : goldenCases) {
+        SCOPED_TRACE(c.folder);
+        WorkingDirectory dir;
+        dir.write("info.txt", golden(std::string(c.folder) + "/info.txt"));
+        Console first;
+        convert(first, dir, c.version);
+        Console second;
+        convert(second, dir, c.version);
+        const std::string scene = golden(std::string(c.folder) + "/" + c.scene);
+        EXPECT_EQ(dir.read(c.scene), scene + scene);
+    }
+}
+
+TEST(Conversion, ShowsTheEchoThenTheAnnouncement) {
+    WorkingDirectory dir;
+    const auto lines = workedExampleView();
+    dir.write("info.txt", crlfLines(lines));
+    Console console;
+    convert(console, dir, 2);
+    std::vector<std::string> rows = {"reading file......", ""};
+    rows.insert(rows.end(), lines.begin(), lines.end());
+    for (const char* row : {"", "", "Converting info.txt (fract.pot) to fract.pov......", "(for POV v2.0)", "", "Done!"}) {
+        rows.push_back(row);
+    }
+    expectRows(console, rows);
+}
+
+// Every failure of the reading ends the run before the scene file is opened.
+TEST(Conversion, AFailedReadingCreatesNoSceneFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        RunFailure failure;
+    };
+    const auto view = workedExampleView();
+    const auto withLine = [&](int number, const std::string& line) {
+        auto lines = view;
+        lines[static_cast<std::size_t>(number - 1)] = line;
+        return crlfLines(lines);
+    };
+    std::string lfOnly;  // one line of the first five, shorter than 255 characters
+    for (std::size_t i = 0; i < 5; ++i) lfOnly += view[i] + "\n";
+    std::string ctrlZ = crlfLines(view);
+    ctrlZ.insert(ctrlZ.find("Field center"), "\x1a");
+    const std::vector<Case> cases = {
+        {"empty file", "", {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
+        {"lines ended by LF alone", lfOnly, {RunError::readPastEnd, siteAt(Site::readInfoLine, 2)}},
+        {"Ctrl-Z before line 4", ctrlZ, {RunError::readPastEnd, siteAt(Site::readInfoLine, 4)}},
+        {"fourteen lines", crlfLines({view.begin(), view.begin() + 14}), {RunError::readPastEnd, siteAt(Site::readInfoLine, 15)}},
+        {"third value 0", withLine(4, "Field center  (0.5 0.5 0)"), {RunError::divisionByZero, Site::heightScale}},
+        {"third value tiny", withLine(4, "Field center  (0.5 0.5 1e-40)"), {RunError::overflow, Site::heightScale}},
+        {"number too large", withLine(12, "Target point  (0.25 1e39 0.1)"), {RunError::overflow, siteAt(Site::extractLine, 12)}},
+        {"line 1 of 15 characters", withLine(1, "Viewing file  ("), {RunError::invalidOperation, Site::displayName}},
+        {"line 1 of 19 characters", withLine(1, "Viewing file  (a.p)"), {RunError::invalidOperation, Site::baseName}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingDirectory dir;
+        dir.write("info.txt", c.bytes);
+        Console console;
+        const RunFailure failure = failureOf([&] { convert(console, dir, 1); });
+        EXPECT_EQ(describe(failure), describe(c.failure));
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt"}));
+    }
+}
+
+TEST(Conversion, ControlBytesInTheViewEndInACorrectScene) {
+    // NUL, ESC and bells in lines that carry no numbers.
+    auto lines = workedExampleView();
+    lines[1] = std::string("Lviewer\0\x1b[2J", 12);
+    lines[7] = "Shading\a\a";
+    WorkingDirectory dir;
+    dir.write("info.txt", crlfLines(lines));
+    Console console;
+    convert(console, dir, 1);
+    WorkingDirectory plain;
+    plain.write("info.txt", crlfLines(workedExampleView()));
+    Console other;
+    convert(other, plain, 1);
+    EXPECT_EQ(dir.read("fract.pov"), plain.read("fract.pov"));
+}
+
+}  // namespace
+}  // namespace tamrix
