@@ -5,9 +5,12 @@
 if(NOT CMAKE_CROSSCOMPILING OR (DEFINED TAMRIX_BUILD_TESTS AND NOT TAMRIX_BUILD_TESTS))
   return()
 endif()
-find_package(GTest CONFIG QUIET)
-if(GTest_FOUND)
-  return()
+set(_tamrix_gtest_config ${CMAKE_BINARY_DIR}/googletest-config)
+if(NOT "${GTest_DIR}" STREQUAL "${_tamrix_gtest_config}")
+  find_package(GTest CONFIG QUIET)
+  if(GTest_FOUND AND TARGET GTest::gtest)
+    return()
+  endif()
 endif()
 
 set(TAMRIX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
@@ -28,7 +31,6 @@ foreach(_tamrix_gtest_target gtest gtest_main gmock gmock_main)
 endforeach()
 
 # A package file that only says the targets exist, for find_package(GTest) in tests/.
-set(_tamrix_gtest_config ${CMAKE_BINARY_DIR}/googletest-config)
 file(WRITE ${_tamrix_gtest_config}/GTestConfig.cmake
   "# GoogleTest is built inside this tree; its targets already exist.\n")
 set(GTest_DIR ${_tamrix_gtest_config} CACHE PATH "" FORCE)
