@@ -210,16 +210,16 @@ Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags) {
 Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) {
     if (a.isNaN() || b.isNaN()) return Extended::nan();
     const bool negative = a.negative() != b.negative();
-    if (b.isZero()) {
-        flags.divideByZero = true;
-        return a.isZero() ? Extended::nan() : Extended::infinity(negative);
-    }
     if (a.isInfinite()) {
         if (b.isInfinite()) {
             flags.invalid = true;
             return Extended::nan();
         }
-        return Extended::infinity(negative);
+        return Extended::infinity(negative);  // also inf / 0: exact, no division by zero
+    }
+    if (b.isZero()) {
+        flags.divideByZero = true;
+        return a.isZero() ? Extended::nan() : Extended::infinity(negative);
     }
     if (a.isZero() || b.isInfinite()) return Extended::zero(negative);
     const std::uint64_t sa = a.significand();

@@ -10,3 +10,10 @@ tamrix_add_test(textio_numbers_portable_test
   LIBS "")
 target_include_directories(textio_numbers_portable_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(textio_numbers_portable_test PRIVATE TAMRIX_PORTABLE_WIDE_INT)
+
+# Extended bit for bit against the hardware 80-bit format (skipped where there is none).
+tamrix_add_test(textio_extended_differential_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/extended_differential_test.cpp LIBS tamrix_numbers)
+tamrix_add_test(textio_extended_differential_long_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/extended_differential_test.cpp LIBS tamrix_numbers LABELS slow)
+target_compile_definitions(textio_extended_differential_long_test PRIVATE TAMRIX_DIFFERENTIAL_PAIRS=8000000)
