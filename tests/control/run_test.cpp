@@ -227,6 +227,7 @@ int openDescriptors() {
 }
 
 TEST(RunProgram, FailureClosesEveryOpenFile) {
+    if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no list of open descriptors here";
     // The scene file cannot be opened (a directory of that name) while info.txt is open.
     ScratchDir dir;
     dir.write("info.txt", exampleInfo);

@@ -1,12 +1,10 @@
 // A fresh directory per test, removed afterwards, and small helpers to look at files in it.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,9 +14,12 @@ namespace tamrix::testing {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamrix-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        // create_directory is false when the name is taken: draw another.
+        do {
+            path_ = base / ("tamrix-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~ScratchDir() {
         std::error_code ignored;
