@@ -103,7 +103,7 @@ void Console::showCharacter(std::uint8_t code, bool lastOfText) {
     switch (code) {
     case bell:
         // Nothing is shown, so a held-back move still waits.
-        if (renderer_) renderer_->beep();
+        if (renderer_) renderer_->bell(*this);
         return;
     case tab: {
         completeHeldBackMove();
