@@ -17,31 +17,24 @@ Extended fieldDepth() { return Extended::fromInt64(480); }
 Extended depthDivisor() { return Extended::fromInt64(258311); }
 Extended depthFactor() { return Extended::fromDouble(1.3); }
 
-// A failure of an operation is raised at the step where it happened.
-void checkFlags(const ArithFlags& flags, Site site) {
-    if (flags.divideByZero) failRun(RunError::divisionByZero, site);
-    if (flags.overflow) failRun(RunError::overflow, site);
-    if (flags.invalid) failRun(RunError::invalidOperation, site);
-}
-
 Extended ext(float value) { return Extended::fromFloat(value); }
 
 // factor * ((a + b) / 2): add, halve, then multiply, each rounded in extended precision.
 float scaledMean(float a, float b, const Extended& factor, Site site) {
     ArithFlags flags;
     const Extended sum = add(ext(a), ext(b), flags);
-    checkFlags(flags, site);
+    raiseArithFailure(flags, site);
     const Extended mean = divide(sum, two(), flags);
-    checkFlags(flags, site);
+    raiseArithFailure(flags, site);
     const Extended scaled = multiply(factor, mean, flags);
-    checkFlags(flags, site);
+    raiseArithFailure(flags, site);
     return roundToSingle(scaled, site);
 }
 
 float heightOf(float value, Site site) {
     ArithFlags flags;
     const Extended scaled = multiply(heightSteps(), ext(value), flags);
-    checkFlags(flags, site);
+    raiseArithFailure(flags, site);
     return roundToSingle(scaled, site);
 }
 
@@ -57,7 +50,7 @@ void deriveAfterLine4(const ValueList& values, WorkingValues& working, SceneGeom
     takeValues(values, working, 1);
     ArithFlags flags;
     const Extended scale = divide(heightSteps(), ext(working.v[3]), flags);
-    checkFlags(flags, Site::heightScale);
+    raiseArithFailure(flags, Site::heightScale);
     geometry.heightScale = roundToSingle(scale, Site::heightScale);
 }
 
@@ -67,9 +60,9 @@ void deriveAfterLine10(std::string_view line10, WorkingValues& working, SceneGeo
     ArithFlags flags;
     // The quotient is not stored: it goes on in extended precision.
     const Extended quotient = divide(ext(working.depthNumber), depthDivisor(), flags);
-    checkFlags(flags, Site::depthQuotient);
+    raiseArithFailure(flags, Site::depthQuotient);
     const Extended depth = multiply(depthFactor(), quotient, flags);
-    checkFlags(flags, Site::directionDepth);
+    raiseArithFailure(flags, Site::directionDepth);
     geometry.directionDepth = roundToSingle(depth, Site::directionDepth);
 }
 
