@@ -1,0 +1,368 @@
+// The built program meeting faults of the machine it runs on. Every case checks the last
+// line of the transcript (the failure report), the exit status (the error number), and
+// that every scene the user had before the run is still there byte for byte.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/scratch.h"
+#include "textio/run_error.h"
+
+namespace tamrix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
+constexpr const char* sceneName = "mandel.pov";  // what the example view converts to
+
+struct Limits {
+    std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE
+    std::optional<rlim_t> fileSize;   // RLIMIT_FSIZE, with SIGXFSZ ignored so a write just fails
+};
+
+Limits fileSizeLimit(rlim_t bytes) {
+    Limits limits;
+    limits.fileSize = bytes;
+    return limits;
+}
+Limits openFilesLimit(rlim_t files) {
+    Limits limits;
+    limits.openFiles = files;
+    return limits;
+}
+
+struct Outcome {
+    bool exited = false;
+    int status = -1;
+    std::string out;
+};
+
+// Runs `command` (program first) in `directory` with standard output caught. The file for
+// the output is opened here, so the child needs no right to create it.
+Outcome run(const std::vector<std::string>& command, const fs::path& directory, const Limits& limits = {}) {
+    const ScratchDir capture;
+    const fs::path outPath = capture / "stdout";
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || in < 0) std::abort();
+    std::vector<std::string> copies = command;
+    std::vector<char*> argv;
+    for (auto& word : copies) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (limits.fileSize) {
+            signal(SIGXFSZ, SIG_IGN);  // kept across exec
+            const rlimit limit{*limits.fileSize, *limits.fileSize};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (limits.openFiles) {
+            const rlimit limit{*limits.openFiles, *limits.openFiles};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out);
+    close(in);
+    Outcome outcome;
+    int wstatus = 0;
+    if (child < 0 || waitpid(child, &wstatus, 0) != child) return outcome;
+    outcome.exited = WIFEXITED(wstatus);
+    outcome.status = outcome.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    outcome.out = capture.read("stdout");
+    return outcome;
+}
+
+// The last line of the transcript that holds anything, trailing blanks dropped.
+std::string lastLine(const std::string& out) {
+    std::string text = out;
+    text.erase(text.find_last_not_of(" \n") + 1);
+    const std::size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+std::string report(RunError error, Site site) {
+    return "Error " + std::to_string(errorNumber(error)) + "  at pgm-ctr: " + std::to_string(siteNumber(site));
+}
+
+void expectFailure(const Outcome& outcome, RunError error, Site site) {
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
+    EXPECT_EQ(outcome.status, errorNumber(error)) << outcome.out;
+    EXPECT_EQ(lastLine(outcome.out), report(error, site)) << outcome.out;
+}
+
+std::map<std::string, std::string> filesIn(const fs::path& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return files;
+}
+
+// One complete scene of the example view, made by a run that meets no fault.
+const std::string& cleanScene(const std::string& version) {
+    static std::map<std::string, std::string> scenes;
+    auto& scene = scenes[version];
+    if (scene.empty()) {
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        const Outcome outcome = run({TAMRIX_BINARY, version}, dir.path());
+        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain conversion failed:\n" << outcome.out;
+        scene = dir.read(sceneName);
+    }
+    return scene;
+}
+
+// A working directory as a user leaves it: the view, the scene of an earlier run of the
+// same view, and the scene of another view.
+void layOutView(const ScratchDir& dir, bool withEarlierScene = true) {
+    dir.write("info.txt", exampleInfo);
+    dir.write("other.pov", "// another view's scene\r\n" + cleanScene("1"));
+    if (withEarlierScene) dir.write(sceneName, cleanScene("2") + "// edited by hand\r\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// The disk fills up.
+
+TEST(DiskFull, SceneFileOnAFullDeviceFailsAtItsFirstLine) {
+    const ScratchDir dir;
+    layOutView(dir, false);
+    fs::create_symlink("/dev/full", dir / sceneName);
+    const auto before = filesIn(dir.path());
+
+    for (const std::string version : {"1", "2"}) {
+        const Outcome outcome = run({TAMRIX_BINARY, version}, dir.path());
+        const Site firstLine = siteAt(version == "1" ? Site::sceneV1Line : Site::sceneV2Line, 1);
+        expectFailure(outcome, RunError::diskFull, firstLine);
+        EXPECT_TRUE(fs::is_symlink(dir / sceneName)) << "the link to the device was replaced";
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+}
+
+// The limit on the size of a file a process may write stands in for a disk that fills up
+// in the middle of the scene: the first part of the scene goes in, the rest does not.
+TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) {
+    const rlim_t sceneSize = cleanScene("2").size();
+    for (const rlim_t room : {rlim_t{1}, rlim_t{100}, sceneSize / 2, sceneSize - 1}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of the " + std::to_string(sceneSize) + " bytes of the scene");
+        const ScratchDir dir;
+        layOutView(dir);
+        const auto before = filesIn(dir.path());
+        const rlim_t limit = static_cast<rlim_t>(before.at(sceneName).size()) + room;
+        const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), fileSizeLimit(limit));
+        ASSERT_TRUE(outcome.exited) << outcome.out;
+        EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
+        // The report names the template line the disk ran out in.
+        const std::string last = lastLine(outcome.out);
+        const std::string prefix = "Error 61  at pgm-ctr: ";
+        ASSERT_EQ(last.rfind(prefix, 0), 0u) << outcome.out;
+        const int site = std::stoi(last.substr(prefix.size()));
+        EXPECT_GE(site, siteNumber(siteAt(Site::sceneV2Line, room < 100 ? 1 : 2)));
+        EXPECT_LE(site, siteNumber(siteAt(Site::sceneV2Line, room == sceneSize - 1 ? 56 : 55)));
+        if (room == sceneSize - 1) {
+            EXPECT_EQ(site, siteNumber(siteAt(Site::sceneV2Line, 56)));
+        }
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+}
+
+// A real file system that is full, where one can be mounted: a small tmpfs in a mount
+// namespace of the run's own.
+std::optional<std::vector<std::string>> privateMountCommand() {
+    for (const std::vector<std::string>& prefix : {std::vector<std::string>{"unshare", "--mount", "--propagation", "private"},
+                                                   std::vector<std::string>{"unshare", "--user", "--map-root-user", "--mount"}}) {
+        const ScratchDir probe;
+        std::vector<std::string> command = prefix;
+        command.insert(command.end(), {"sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$0\"", probe.path().string()});
+        const Outcome outcome = run(command, probe.path());
+        if (outcome.exited && outcome.status == 0) return prefix;
+    }
+    return std::nullopt;
+}
+
+TEST(DiskFull, FullTmpfsInTheMiddleOfTheSceneLeavesTheEarlierScenesAsTheyWere) {
+    const auto prefix = privateMountCommand();
+    if (!prefix) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const ScratchDir dir;
+    fs::create_directories(dir / "seed");
+    fs::create_directories(dir / "view");
+    fs::create_directories(dir / "after");
+    // Four pages: one for info.txt, three for the earlier scene, which leaves room for
+    // a few hundred bytes of the new one.
+    const ScratchDir seed;
+    layOutView(seed);
+    std::string earlier = seed.read(sceneName);
+    while (earlier.size() + 2 < 3 * 4096 - 600) earlier += "//\r\n";
+    seed.write(sceneName, earlier);
+    fs::remove(seed / "other.pov");  // no room for it
+    for (const auto& [name, bytes] : filesIn(seed.path())) {
+        std::ofstream(dir / "seed" / name, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> command = *prefix;
+    command.insert(command.end(),
+                   {"sh", "-c",
+                    "mount -t tmpfs -o size=16k tmpfs view && cp seed/* view/ && cd view && \"$0\" 2; s=$?; "
+                    "cp ./* ../after/; exit $s",
+                    TAMRIX_BINARY});
+    const Outcome outcome = run(command, dir.path());
+    ASSERT_TRUE(outcome.exited) << outcome.out;
+    EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
+    const std::string last = lastLine(outcome.out);
+    ASSERT_EQ(last.rfind("Error 61  at pgm-ctr: ", 0), 0u) << outcome.out;
+    EXPECT_GT(std::stoi(last.substr(22)), siteNumber(siteAt(Site::sceneV2Line, 1))) << "the disk was to fill mid-scene";
+    EXPECT_EQ(filesIn(dir / "after"), filesIn(dir / "seed"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Names and directories that cannot be written.
+
+TEST(UnwritableScene, SceneNameTakenByADirectory) {
+    const ScratchDir dir;
+    layOutView(dir, false);
+    fs::create_directory(dir / sceneName);
+    dir.write("mandel.pov/inside", "kept");
+    const auto before = filesIn(dir.path());
+    const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path());
+    expectFailure(outcome, RunError::accessDenied, Site::openSceneFile);
+    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_EQ(filesIn(dir / sceneName), (std::map<std::string, std::string>{{"inside", "kept"}}));
+}
+
+// setpriv, if there is one: the way to run a case as a user who is not root.
+std::optional<std::string> setprivProgram() {
+    for (const char* candidate : {"/usr/bin/setpriv", "/bin/setpriv"})
+        if (access(candidate, X_OK) == 0) return std::string(candidate);
+    return std::nullopt;
+}
+
+// A directory that the user may read but not write: the scene can be neither created
+// nor appended to. As root the case runs as nobody, since root may write anywhere.
+TEST(UnwritableScene, DirectoryNotWritableForTheUser) {
+    std::vector<std::string> asUser;
+    if (geteuid() == 0) {
+        const auto setpriv = setprivProgram();
+        if (!setpriv) GTEST_SKIP() << "running as root and setpriv is missing";
+        asUser = {*setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    for (const bool withEarlierScene : {false, true}) {
+        SCOPED_TRACE(withEarlierScene ? "earlier scene present" : "no earlier scene");
+        const ScratchDir dir;
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        // A copy of the program where the other user can surely run it.
+        fs::create_directory(dir / "bin");
+        fs::copy_file(TAMRIX_BINARY, dir / "bin" / "tamrix");
+        fs::permissions(dir / "bin" / "tamrix", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(dir / "view");
+        const ScratchDir view;
+        layOutView(view, withEarlierScene);
+        for (const auto& [name, bytes] : filesIn(view.path())) std::ofstream(dir / "view" / name, std::ios::binary) << bytes;
+        fs::permissions(dir / "view", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const auto before = filesIn(dir / "view");
+
+        std::vector<std::string> command = asUser;
+        command.push_back((dir / "bin" / "tamrix").string());
+        command.push_back("2");
+        const Outcome outcome = run(command, dir / "view");
+        expectFailure(outcome, RunError::accessDenied, Site::openSceneFile);
+        EXPECT_EQ(filesIn(dir / "view"), before);
+        fs::permissions(dir / "view", fs::perms::owner_all, fs::perm_options::add);  // so the scratch can go
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// No file descriptors left.
+
+// With the limit on open files raised step by step the run fails at the opening of
+// info.txt or of the scene, and at last succeeds; every failure leaves the files as they
+// were, and no limit makes it end any other way.
+TEST(TooManyOpenFiles, EveryLimitEndsInAReportOrAWholeScene) {
+    for (const bool withEarlierScene : {true, false}) {
+        SCOPED_TRACE(withEarlierScene ? "earlier scene present" : "no earlier scene");
+        std::set<int> failedAt;
+        bool succeeded = false;
+        for (rlim_t limit = 3; limit <= 32 && !succeeded; ++limit) {
+            SCOPED_TRACE("open files limited to " + std::to_string(limit));
+            const ScratchDir dir;
+            // Below some limit the program cannot even be loaded (a build with the
+            // sanitizers opens more files before main): such limits say nothing here.
+            if (run({TAMRIX_BINARY, "-h"}, dir.path(), openFilesLimit(limit)).status != 0) continue;
+            layOutView(dir, withEarlierScene);
+            const auto before = filesIn(dir.path());
+            const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), openFilesLimit(limit));
+            ASSERT_TRUE(outcome.exited) << outcome.out;
+            if (outcome.status == 0) {
+                auto expected = before;
+                expected[sceneName] += cleanScene("2");
+                EXPECT_EQ(filesIn(dir.path()), expected);
+                succeeded = true;
+                continue;
+            }
+            EXPECT_EQ(outcome.status, errorNumber(RunError::tooManyFiles)) << outcome.out;
+            const std::string last = lastLine(outcome.out);
+            ASSERT_EQ(last.rfind("Error 67  at pgm-ctr: ", 0), 0u) << outcome.out;
+            failedAt.insert(std::stoi(last.substr(22)));
+            EXPECT_EQ(filesIn(dir.path()), before);
+        }
+        EXPECT_TRUE(succeeded);
+        // The opening of info.txt can only be met where the program loads with a
+        // descriptor to spare for its directory alone, which a sanitizer build may not.
+        EXPECT_TRUE(failedAt.count(siteNumber(Site::openSceneFile)) == 1);
+        failedAt.erase(siteNumber(Site::openInfoFile));
+        failedAt.erase(siteNumber(Site::openSceneFile));
+        EXPECT_TRUE(failedAt.empty()) << "failed at " << *failedAt.begin();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// info.txt that cannot be read.
+
+TEST(UnreadableInfo, MissingOrADirectory) {
+    struct Case {
+        const char* name;
+        bool infoIsDirectory;
+        RunError error;
+    };
+    for (const Case& c : {Case{"missing", false, RunError::fileNotFound}, Case{"a directory", true, RunError::accessDenied}}) {
+        SCOPED_TRACE(c.name);
+        const ScratchDir dir;
+        layOutView(dir);
+        fs::remove(dir / "info.txt");
+        if (c.infoIsDirectory) fs::create_directory(dir / "info.txt");
+        const auto before = filesIn(dir.path());
+        const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path());
+        expectFailure(outcome, c.error, Site::openInfoFile);
+        EXPECT_EQ(filesIn(dir.path()), before);
+        EXPECT_EQ(fs::is_directory(dir / "info.txt"), c.infoIsDirectory);
+    }
+}
+
+}  // namespace
+}  // namespace tamrix
