@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,57 @@ TEST(Conversion, ControlBytesInTheViewEndInACorrectScene) {
     Console other;
     convert(other, plain, 1);
     EXPECT_EQ(dir.read("fract.pov"), plain.read("fract.pov"));
+}
+
+// Views damaged at random, with the bytes that matter most to the reader and the scanner:
+// every run ends in a whole scene or in a failure that leaves no scene file behind.
+TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
+    const std::string base = crlfLines(workedExampleView());
+    const std::string special = std::string("\0\r\n\t\x1a\x1b\a\f\x7f\xff )(./\\-+eE9", 22);
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = base;
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int edit = 0; edit < edits; ++edit) {
+            const std::size_t at = random() % (bytes.size() + 1);
+            switch (random() % 4) {
+                case 0: bytes.insert(at, 1, special[random() % special.size()]); break;
+                case 1: if (at < bytes.size()) bytes.erase(at, 1 + random() % 40); break;
+                case 2: bytes.insert(at, std::string(1 + random() % 300, special[random() % special.size()])); break;
+                default: if (at < bytes.size()) bytes[at] = static_cast<char>(random() % 256); break;
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        WorkingDirectory dir;
+        dir.write("info.txt", bytes);
+        Console console;
+        TextFiles files(dir.path());
+        ViewerReading reading;
+        bool failed = false;
+        try {
+            readViewerInfo(console, files, reading);
+            writeSceneV1(console, files, reading.geometry, reading.names);
+        } catch (const RunFailure&) {
+            failed = true;
+        }
+        files.endRun();
+        const auto entries = dir.entries();
+        if (failed) {
+            EXPECT_EQ(entries, (std::set<std::string>{"info.txt"}));
+        } else {
+            ASSERT_EQ(entries.size(), 2u);
+            const std::string scene = dir.read(reading.names.sceneFileName);
+            // Names may bring line ends of their own into lines 2, 30 and 35.
+            std::size_t lineEnds = 0;
+            for (std::size_t at = scene.find("\r\n"); at != std::string::npos; at = scene.find("\r\n", at + 2)) ++lineEnds;
+            EXPECT_GE(lineEnds, 53u);
+            EXPECT_EQ(scene.substr(0, 4), "/*\r\n");
+            const std::string last = " > color Gray30 }}\r\n";
+            ASSERT_GE(scene.size(), last.size());
+            EXPECT_EQ(scene.substr(scene.size() - last.size()), last);
+            EXPECT_EQ(dir.read("info.txt"), bytes);
+        }
+    }
 }
 
 }  // namespace
