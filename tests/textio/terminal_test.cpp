@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <random>
@@ -150,16 +151,19 @@ TEST(VtRenderer, DrawsOnlyWhatASmallerTerminalCanShow) {
     EXPECT_EQ(writes.chunks[0], clearedScreenWith("Hi", 20, 60) + esc + "[0m" + esc + "[20;60H");
 }
 
+// One cell as a terminal shows it; colours are ANSI numbers, -1 for the terminal's own.
+struct TerminalCell {
+    std::string glyph = " ";
+    int foreground = -1, background = -1;
+    bool blink = false;
+    friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
 // A small VT terminal of 80 by 25 cells that understands what the renderer writes, so
 // that its picture can be compared with the model after any sequence of operations.
 class MiniTerminal {
 public:
-    struct Shown {
-        std::string glyph = " ";
-        int foreground = -1, background = -1;
-        bool blink = false;
-        friend bool operator==(const Shown&, const Shown&) = default;
-    };
+    using Shown = TerminalCell;
 
     void feed(const std::string& bytes) {
         std::size_t i = 0;
@@ -207,7 +211,7 @@ private:
             pendingWrap = false;
         } else if (final == 'J') {
             ASSERT_EQ(values[0], 2);
-            for (auto& r : cells) r.fill(Shown{" ", -1, -1, false});
+            for (auto& r : cells) std::fill(r.begin(), r.end(), Shown{});
         } else if (final == 'm') {
             for (int v : values) {
                 if (v == 0) pen = Shown{};
@@ -236,7 +240,7 @@ private:
         else ++column;
     }
 
-    std::array<std::array<Shown, 80>, 25> cells{};
+    std::vector<std::vector<Shown>> cells = std::vector<std::vector<Shown>>(25, std::vector<Shown>(80));
     Shown pen;
     bool pendingWrap = false;
 };
