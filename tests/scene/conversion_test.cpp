@@ -151,7 +151,7 @@ TEST(Conversion, ControlBytesInTheViewEndInACorrectScene) {
 // every run ends in a whole scene or in a failure that leaves no scene file behind.
 TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
     const std::string base = crlfLines(workedExampleView());
-    const std::string special = std::string("\0\r\n\t\x1a\x1b\a\f\x7f\xff )(./\\-+eE9", 22);
+    const std::string special = std::string("\0\r\n\t\x1a\x1b\a\f\x7f\xff )(./\\-+eE9", 21);
     std::mt19937 random(20261222);
     for (int round = 0; round < 300; ++round) {
         std::string bytes = base;
