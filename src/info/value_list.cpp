@@ -24,7 +24,8 @@ void extractValues(ValueList& values, std::string_view line, Site site) {
     for (int position = 1; position <= length; ++position) {
         if (!isTerminator(window[static_cast<std::size_t>(position - 1)])) continue;
         // The length asked for is the current position, not the distance from tokenStart:
-        // the text runs on past this terminator. Numbers are read as the viewer laid them out.
+        // the text runs on past this terminator. On the viewer's layout (one blank between
+        // numbers) the number read still ends here; other layouts repeat or shift values.
         const Text text = substring(window, tokenStart, position, site);
         const float value = roundToSingle(parseNumber(text), site);
         // Positions past the end of the list are never read; their numbers are dropped.
