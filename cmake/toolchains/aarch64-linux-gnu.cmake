@@ -16,7 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(TAMRIX_QEMU_AARCH64 qemu-aarch64)
 if(TAMRIX_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAMRIX_QEMU_AARCH64} -L ${TAMRIX_CROSS_SYSROOT})
+  # Without binfmt_misc an emulated test cannot exec the program itself: the end-to-end
+  # tests start it through the launcher named in TAMRIX_TEST_LAUNCHER.
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env
+      "TAMRIX_TEST_LAUNCHER=${TAMRIX_QEMU_AARCH64} -L ${TAMRIX_CROSS_SYSROOT}"
+      ${TAMRIX_QEMU_AARCH64} -L ${TAMRIX_CROSS_SYSROOT})
 endif()
 
 # GoogleTest is built from source for the target (see cross-gtest.cmake).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ inline ProcessResult runProcess(const std::filesystem::path& program, const std:
     const std::string outPath = (capture / "stdout").string();
     const std::string errPath = (capture / "stderr").string();
     std::vector<char*> argv;
+    // A cross-built program cannot be started directly: it goes through the emulator that
+    // runs the tests, whose command words TAMRIX_TEST_LAUNCHER holds (set by the toolchain).
+    std::vector<std::string> launcher;
+    const char* launcherWords = std::getenv("TAMRIX_TEST_LAUNCHER");
+    if (launcherWords != nullptr && program == std::filesystem::path(TAMRIX_BINARY)) {
+        std::istringstream words(launcherWords);
+        for (std::string word; words >> word;) launcher.push_back(word);
+    }
+    for (std::string& word : launcher) argv.push_back(word.data());
     std::string name = program.string();
     argv.push_back(name.data());
     std::vector<std::string> copies = arguments;
