@@ -2,6 +2,16 @@
 // integers so that every machine and compiler gives the same bits. Every operation rounds
 // once to 64 significant bits, to nearest, ties to even. Failures are reported as flags,
 // never thrown: the step that stores a result decides what a flag means.
+//
+//   add(1, 2^-64)                 -> 1            (a tie: stays on the even significand)
+//   add(1 + 2^-63, 2^-64)         -> 1 + 2^-62    (a tie: up to the even significand)
+//   divide(1, 3)                  -> 0xaaaaaaaaaaaaaaab * 2^-65
+//   divide(1, 0)                  -> +infinity, flags.divideByZero
+//   divide(0, 0)                  -> NaN, flags.divideByZero
+//   multiply(largest, 2)          -> +infinity, flags.overflow
+//   subtract(x, x)                -> +0
+//   roundToWholeEven(2.5)         -> 2,   roundToWholeEven(-0.5) -> -0
+//   floorToWhole(-0.25)           -> -1
 #pragma once
 
 #include <compare>
