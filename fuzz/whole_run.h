@@ -73,6 +73,21 @@ inline std::set<std::string> entriesOf(const std::filesystem::path& directory) {
     return names;
 }
 
+// The same run once more in the same directory: it shows the same screen and adds the
+// same bytes behind the ones the first run wrote, leaving them as they were.
+inline void checkRunAgainAppends(std::string_view word, const Console& first, const std::filesystem::path& work,
+                                 const std::string& name, const std::string& written, std::string_view input) {
+    Console console;
+    const int status = runProgram(word, console, work);
+    TAMRIX_FUZZ_CHECK(status == 0, "the second run ended with %d for \"%s\"", status, visible(input).c_str());
+    for (int row = 1; row <= Console::rows; ++row) {
+        TAMRIX_FUZZ_CHECK(console.rowGlyphs(row) == first.rowGlyphs(row), "row %d differs in the second run for \"%s\"",
+                          row, visible(input).c_str());
+    }
+    TAMRIX_FUZZ_CHECK(readFile(work / name) == written + written, "the second run did not append its copy for \"%s\"",
+                      visible(input).c_str());
+}
+
 // The run's parts of the input.
 struct RunInput {
     std::string_view word;
@@ -136,14 +151,17 @@ inline int checkedRun(const std::filesystem::path& root, const std::filesystem::
                 const std::string guide = readFile(work / "tamrix.doc");
                 TAMRIX_FUZZ_CHECK(countOf(guide, "\r\n") == 44 && endsWith(guide, "\r\n"), "guide of %zu lines",
                                   countOf(guide, "\r\n"));
+                checkRunAgainAppends(parts.word, console, work, "tamrix.doc", guide, input);
                 break;
             }
             case Expected::conversionV1:
             case Expected::conversionV2: {
                 TAMRIX_FUZZ_CHECK(made.size() == 1 && endsWith(*made.begin(), ".pov"),
                                   "a conversion made %zu entries for \"%s\"", made.size(), visible(input).c_str());
-                const std::string& name = *made.begin();
-                checkScene(name, readFile(work / name), expected == Expected::conversionV2, input);
+                const std::string name = *made.begin();
+                const std::string scene = readFile(work / name);
+                checkScene(name, scene, expected == Expected::conversionV2, input);
+                checkRunAgainAppends(parts.word, console, work, name, scene, input);
                 break;
             }
         }
