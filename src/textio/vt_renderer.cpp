@@ -52,7 +52,7 @@ public:
 
     void finish(const Console& console) override {
         update(console);
-        if (console.moveHeldBack() && rows_ == Console::lastOutputRow + 1 && columns_ == Console::columns) {
+        if (console.moveHeldBack() && rows_ >= Console::lastOutputRow && columns_ == Console::columns) {
             // Drawing the last cell again leaves the terminal waiting to wrap, just like
             // the model, so whatever follows starts on a row of its own.
             draw(Console::lastOutputRow, Console::columns, console.cell(Console::lastOutputRow, Console::columns));

@@ -124,17 +124,29 @@ TEST(VtRenderer, ShowsEveryByteAsItsGlyphSoNoneReachesTheTerminalRaw) {
 }
 
 TEST(VtRenderer, AMoveHeldBackAtTheEndLeavesTheTerminalWaitingToWrap) {
-    Writes writes;
-    auto renderer = makeVtRenderer(writes.sink(), {25, 80});
-    Console console(renderer.get());
-    console.clearScreen();
-    for (int i = 0; i < 23; ++i) console.showLineEnd();
-    console.showText(repeat(' ', 70) + repeat('z', 10));
-    console.finish();
-    ASSERT_EQ(writes.chunks.size(), 1u);
-    const std::string tail = esc + "[24;80Hz" + esc + "[0m";
-    ASSERT_GE(writes.chunks[0].size(), tail.size());
-    EXPECT_EQ(writes.chunks[0].substr(writes.chunks[0].size() - tail.size()), tail);
+    struct HeldCase {
+        terminal_io::Size size;
+        std::string tail;
+    };
+    const HeldCase cases[] = {
+        {{25, 80}, esc + "[24;80Hz" + esc + "[0m"},
+        {{24, 80}, esc + "[24;80Hz" + esc + "[0m"},
+        {{40, 132}, esc + "[24;80Hz" + esc + "[0m"},
+        {{20, 60}, esc + "[0m" + esc + "[20;60H"},  // row 24 is out of sight: the nearest cell
+    };
+    for (const auto& c : cases) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), c.size);
+        Console console(renderer.get());
+        console.clearScreen();
+        for (int i = 0; i < 23; ++i) console.showLineEnd();
+        console.showText(repeat(' ', 70) + repeat('z', 10));
+        console.finish();
+        ASSERT_EQ(writes.chunks.size(), 1u);
+        ASSERT_GE(writes.chunks[0].size(), c.tail.size());
+        EXPECT_EQ(writes.chunks[0].substr(writes.chunks[0].size() - c.tail.size()), c.tail)
+            << c.size.rows << " by " << c.size.columns;
+    }
 }
 
 TEST(VtRenderer, DrawsOnlyWhatASmallerTerminalCanShow) {
