@@ -1,9 +1,11 @@
 #include "textio/text_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,9 +47,16 @@ RunFailure failureOf(Operation&& operation) {
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        std::random_device random;
+        do {
+            dir_ = fs::temp_directory_path() / ("tamrix-files-" + std::to_string(random()));
+        } while (!fs::create_directory(dir_));
+#else
         std::string pattern = (fs::temp_directory_path() / "tamrix-files-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+#endif
     }
     void TearDown() override {
         std::error_code ignored;
@@ -219,6 +229,12 @@ TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
     for (const auto& c : cases) {
         for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
         for (const auto& name : c.present) put(name, "from " + name + "\r\n");
+        // A file system that folds letter case itself (Windows, macOS) holds only one of
+        // several such names, and on Windows it folds non-ASCII letters as well.
+        if (entries().size() < c.present.size()) continue;
+#ifdef _WIN32
+        if (std::string_view(c.what) == "only ASCII letters fold") continue;
+#endif
         TextFiles files(dir_);
         if (c.used.empty()) {
             EXPECT_EQ(failureOf([&] { files.openInput(FileNumber::info, c.asked, Site::openInfoFile); }).error,
@@ -338,6 +354,10 @@ TEST_F(FilesTest, ClosingFreesEveryNumber) {
     EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::badFileNumber);
     files.closeAllFiles(Site::closeSceneFiles);  // nothing open: nothing to refuse
 }
+
+// From here on: descriptors, links, devices, limits, permissions and errno codes of POSIX.
+// The Windows file calls have tests of their own.
+#ifndef _WIN32
 
 TEST_F(FilesTest, SymbolicLinksInTheDirectoryAreFollowedButNeverCreateElsewhere) {
     const fs::path elsewhere = dir_ / "elsewhere";
@@ -527,6 +547,8 @@ TEST(SystemErrors, MapOntoRunErrors) {
     };
     for (const auto& c : cases) EXPECT_EQ(os::runErrorFromSystem(c.code), c.error) << c.code;
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tamrix
