@@ -149,17 +149,6 @@ Extended Extended::nan() {
     return r;
 }
 
-Extended Extended::fromParts(bool negative, std::int32_t exponent, std::uint64_t significand) {
-    if (significand == 0) return zero(negative);
-    const int lz = std::countl_zero(significand);
-    Extended r;
-    r.kind_ = Kind::finite;
-    r.negative_ = negative;
-    r.exponent_ = exponent - lz;
-    r.significand_ = significand << lz;
-    return r;
-}
-
 Extended Extended::operator-() const {
     Extended r = *this;
     if (kind_ != Kind::nan) r.negative_ = !negative_;
@@ -233,11 +222,13 @@ Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) {
         n = U128{sa, 0};
         --exponent;
     }
-    std::uint64_t r1 = 0;
-    std::uint64_t r2 = 0;
-    const std::uint64_t q1 = wide::div128By64(n, sb, r1);
-    const std::uint64_t q2 = wide::div128By64(U128{r1, 0}, sb, r2);
-    return roundPack(negative, exponent, U128{q1, q2}, r2 != 0, flags);
+    std::uint64_t r = 0;
+    const std::uint64_t q = wide::div128ByNormalized(n, sb, wide::reciprocal(sb), r);
+    // The remainder places the rest of the quotient against one half: that is the next
+    // bit, and whether anything lies beyond it, which is all the rounding needs.
+    const bool half = r >= sb - r;  // 2r >= sb without overflow
+    const bool beyond = r != 0 && r != sb - r;
+    return roundPack(negative, exponent, U128{q, half ? topBit : 0}, beyond, flags);
 }
 
 Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags) {

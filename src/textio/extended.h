@@ -14,6 +14,7 @@
 //   floorToWhole(-0.25)           -> -1
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 
@@ -42,7 +43,17 @@ public:
     static Extended infinity(bool negative = false);
     static Extended nan();
     // negative * significand * 2^(exponent - 63), significand with its top bit set (or 0).
-    static Extended fromParts(bool negative, std::int32_t exponent, std::uint64_t significand);
+    static Extended fromParts(bool negative, std::int32_t exponent, std::uint64_t significand) {
+        Extended r;
+        r.negative_ = negative;
+        if (significand != 0) {
+            const int lz = std::countl_zero(significand);
+            r.kind_ = Kind::finite;
+            r.exponent_ = exponent - lz;
+            r.significand_ = significand << lz;
+        }
+        return r;
+    }
 
     Kind kind() const { return kind_; }
     bool isZero() const { return kind_ == Kind::zero; }

@@ -106,6 +106,77 @@ int decimalExponentEstimate(std::int32_t e) {
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Eight characters at p, first in the lowest byte whatever the byte order of the machine.
+std::uint64_t loadEight(const char* p) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+bool allEightDigits(std::uint64_t v) {
+    return ((v & 0xF0F0F0F0F0F0F0F0ULL) | (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) ==
+           0x3333333333333333ULL;
+}
+
+// The value of eight decimal digits, first digit in the lowest byte.
+std::uint32_t valueOfEightDigits(std::uint64_t v) {
+    v -= 0x3030303030303030ULL;
+    v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return static_cast<std::uint32_t>(v);
+}
+
+// Reads a run of digits at text[i...] into mantissa; false when the run would take the
+// mantissa past maxDigits digits.
+bool readDigitRun(std::string_view text, std::size_t& position, std::uint64_t& mantissa, int& digitCount,
+                  int maxDigits, int& runLength) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    const std::size_t start = position;
+    std::size_t i = position;
+    std::uint64_t value = mantissa;
+    int count = digitCount;
+    while (size - i >= 8) {
+        const std::uint64_t eight = loadEight(data + i);
+        if (!allEightDigits(eight)) break;
+        count += 8;
+        if (count > maxDigits) return false;
+        value = value * 100000000 + valueOfEightDigits(eight);
+        i += 8;
+    }
+    if (size - i >= 4) {
+        std::uint32_t four = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&four, data + i, 4);
+        } else {
+            for (int k = 3; k >= 0; --k) four = (four << 8) | static_cast<unsigned char>(data[i + static_cast<std::size_t>(k)]);
+        }
+        if (((four & 0xF0F0F0F0u) | (((four + 0x06060606u) & 0xF0F0F0F0u) >> 4)) == 0x33333333u) {
+            count += 4;
+            if (count > maxDigits) return false;
+            four -= 0x30303030u;
+            four = (four * 10) + (four >> 8);                                 // pairs in bytes 0 and 2
+            value = value * 10000 + ((four & 0xFF) * 100 + ((four >> 16) & 0xFF));
+            i += 4;
+        }
+    }
+    for (; i < size && isDigit(static_cast<unsigned char>(data[i])); ++i) {
+        if (++count > maxDigits) return false;
+        value = value * 10 + static_cast<unsigned>(data[i] - '0');
+    }
+    position = i;
+    mantissa = value;
+    digitCount = count;
+    runLength = static_cast<int>(i - start);
+    return true;
+}
+
 // Value of c as a digit of the integer form, 99 when it is none.
 unsigned digitValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -162,8 +233,10 @@ std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
         ArithFlags flags;
         q = k - 15;
         const PowerOfTen p = powerOfTen(15 - k);
-        const Extended s = Extended::fromParts(false, 0, x.significand());
-        Extended y = scaleByPowerOfTwo(multiply(s, p.m, flags), e + p.e, flags);
+        // R(s * m) * 2^(e + E): y lies near 10^15, far inside the exponent range, so the
+        // power of two can go on s first and the product is the same.
+        const Extended s = Extended::fromParts(false, e + p.e, x.significand());
+        Extended y = multiply(s, p.m, flags);
         static const Extended tenPow15 = Extended::fromUint64(exactPowers[15]);
         if (compare(y, tenPow15) < 0) {
             y = multiply(y, Extended::fromInt64(10), flags);
@@ -234,16 +307,11 @@ Extended parseNumber(std::string_view text) {
     std::uint64_t mantissa = 0;
     int digitCount = 0;
     int fractionDigits = 0;
-    for (; isDigit(at(i)); ++i) {
-        if (++digitCount > maxDigits) return Extended::zero();
-        mantissa = mantissa * 10 + (at(i) - '0');
-    }
+    int runLength = 0;
+    if (!readDigitRun(text, i, mantissa, digitCount, maxDigits, runLength)) return Extended::zero();
     if (at(i) == '.') {
-        for (++i; isDigit(at(i)); ++i) {
-            if (++digitCount > maxDigits) return Extended::zero();
-            mantissa = mantissa * 10 + (at(i) - '0');
-            ++fractionDigits;
-        }
+        ++i;
+        if (!readDigitRun(text, i, mantissa, digitCount, maxDigits, fractionDigits)) return Extended::zero();
     }
     if (digitCount == 0) return Extended::zero();
 
@@ -266,17 +334,14 @@ Extended parseNumber(std::string_view text) {
         if (scale < -306 || scale > 306) return Extended::zero();
     }
 
-    ArithFlags flags;  // B < 10^18 and |scale| <= 324: nothing can overflow
-    const Extended b = Extended::fromUint64(mantissa);
-    Extended value;
-    if (scale >= 0) {
-        const PowerOfTen p = powerOfTen(scale);
-        value = scaleByPowerOfTwo(multiply(b, p.m, flags), p.e, flags);
-    } else {
-        const PowerOfTen p = powerOfTen(-scale);
-        value = scaleByPowerOfTwo(divide(b, p.m, flags), -p.e, flags);
-    }
-    return negative ? -value : value;
+    // R(B * m) * 2^E, or R(B / m) * 2^-E. With B below 10^18 and |scale| at most 324 the
+    // result lies far inside the exponent range, so the power of two can go on m first
+    // and the product or quotient is the same.
+    ArithFlags flags;
+    const Extended b = Extended::fromParts(negative, 63, mantissa);
+    const PowerOfTen p = powerOfTen(scale >= 0 ? scale : -scale);
+    const Extended m = Extended::fromParts(false, p.m.exponent() + p.e, p.m.significand());
+    return scale >= 0 ? multiply(b, m, flags) : divide(b, m, flags);
 }
 
 float roundToSingle(const Extended& x, Site site) {

@@ -93,7 +93,7 @@ constexpr std::uint64_t div128By64(const U128& n, std::uint64_t d, std::uint64_t
 #if TAMRIX_WIDE_INT_NATIVE
     const NativeU128 num = (static_cast<NativeU128>(n.hi) << 64) | n.lo;
     const auto q = static_cast<std::uint64_t>(num / d);
-    remainder = static_cast<std::uint64_t>(num % d);
+    remainder = n.lo - q * d;  // exact modulo 2^64, and below d: saves a second division
     return q;
 #else
     // Restoring division, one quotient bit per step; r < d holds at every step.
@@ -111,6 +111,53 @@ constexpr std::uint64_t div128By64(const U128& n, std::uint64_t d, std::uint64_t
     remainder = r;
     return q;
 #endif
+}
+
+// floor((2^128 - 1) / d) - 2^64 for d with its top bit set: a reciprocal that turns a
+// division by d into two multiplications (Moeller and Granlund, "Improved division by
+// invariant integers"): a table of 9-bit estimates, then Newton steps.
+struct ReciprocalTable {
+    std::uint16_t v[256];
+};
+inline constexpr ReciprocalTable reciprocalTable = [] {
+    ReciprocalTable t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        t.v[i] = static_cast<std::uint16_t>(((1u << 19) - 3 * (1u << 8)) / (256 + i));
+    }
+    return t;
+}();
+
+constexpr std::uint64_t reciprocal(std::uint64_t d) {
+    const ReciprocalTable& table = reciprocalTable;
+    const std::uint64_t d0 = d & 1;
+    const std::uint64_t d9 = d >> 55;
+    const std::uint64_t d40 = (d >> 24) + 1;
+    const std::uint64_t d63 = (d >> 1) + d0;
+    const std::uint64_t v0 = table.v[d9 - 256];
+    const std::uint64_t v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;
+    const std::uint64_t v2 = (v1 << 13) + ((v1 * ((std::uint64_t{1} << 60) - v1 * d40)) >> 47);
+    const std::uint64_t e = ((v2 >> 1) & (0 - d0)) - v2 * d63;
+    const std::uint64_t v3 = (v2 << 31) + (mul64(v2, e).hi >> 1);
+    const U128 p = addU128(mul64(v3, d), U128{0, d});
+    return v3 - p.hi - d;
+}
+
+// n / d and n % d for d with its top bit set and n.hi < d, with v = reciprocal(d).
+constexpr std::uint64_t div128ByNormalized(const U128& n, std::uint64_t d, std::uint64_t v,
+                                           std::uint64_t& remainder) {
+    U128 q = addU128(mul64(v, n.hi), n);
+    q.hi += 1;
+    std::uint64_t r = n.lo - q.hi * d;
+    if (r > q.lo) {
+        q.hi -= 1;
+        r += d;
+    }
+    if (r >= d) {
+        q.hi += 1;
+        r -= d;
+    }
+    remainder = r;
+    return q.hi;
 }
 
 // The top 128 bits of the 256-bit product a * b (truncated); `sticky` tells whether

@@ -287,6 +287,31 @@ TEST(Extended, Log2Of10IsCorrectlyRounded) {
     EXPECT_EQ(l2t.significand(), 0xd49a784bcd1b8afeULL);
 }
 
+// Division through a reciprocal against plain long division, on divisors of every shape.
+TEST(WideInt, DivisionByNormalisedDivisor) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {  // xorshift64*
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545F4914F6CDD1DULL;
+    };
+    const std::uint64_t edges[] = {top, top + 1, allOnes, allOnes - 1, 0xc000000000000000ULL, 0x8000000100000000ULL,
+                                   0xfffffffeffffffffULL, 0xb17217f7d1cf79abULL};
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t d = i < 8 ? edges[i] : (next() >> (next() % 2 == 0 ? 0 : next() % 40)) | top;
+        const wide::U128 n{next() % d, next()};
+        const wide::U128 nEdge{d - 1, allOnes};
+        for (const wide::U128& x : {n, nEdge, wide::U128{0, 0}, wide::U128{0, d}}) {
+            std::uint64_t wantRem = 0, gotRem = 0;
+            const std::uint64_t want = wide::div128By64(x, d, wantRem);
+            const std::uint64_t got = wide::div128ByNormalized(x, d, wide::reciprocal(d), gotRem);
+            ASSERT_EQ(got, want) << std::hex << x.hi << ":" << x.lo << " / " << d;
+            ASSERT_EQ(gotRem, wantRem) << std::hex << x.hi << ":" << x.lo << " / " << d;
+        }
+    }
+}
+
 TEST(Extended, RaiseArithFailure) {
     struct Case {
         ArithFlags flags;
