@@ -227,6 +227,9 @@ int openDescriptors() {
 }
 
 TEST(RunProgram, FailureClosesEveryOpenFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "files are handles here, not descriptors";  // under wine /proc/self/fd is wine's own
+#endif
     if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no list of open descriptors here";
     // The scene file cannot be opened (a directory of that name) while info.txt is open.
     ScratchDir dir;

@@ -184,7 +184,17 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
             EXPECT_EQ(entries, (std::set<std::string>{"info.txt"}));
         } else {
             ASSERT_EQ(entries.size(), 2u);
+#ifdef _WIN32
+            // The name's bytes went through the Windows name rule: take the entry that is not info.txt.
+            std::string scene;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                if (entry.path().filename() == "info.txt") continue;
+                std::ifstream in(entry.path(), std::ios::binary);
+                scene.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+#else
             const std::string scene = dir.read(reading.names.sceneFileName);
+#endif
             // Names may bring line ends of their own into lines 2, 30 and 35.
             std::size_t lineEnds = 0;
             for (std::size_t at = scene.find("\r\n"); at != std::string::npos; at = scene.find("\r\n", at + 2)) ++lineEnds;

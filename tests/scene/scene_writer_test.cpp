@@ -223,8 +223,10 @@ TEST_F(SceneWriter, NamesGoIntoTheSceneUnchanged) {
         {{"my view.pot", "my view", "my view.pov"},
          {{2, "                  __my view.pov__ "},
           {30, "        height_field { pot \"c:\\fractint\\my view.pot\""}}},
+#ifndef _WIN32  // Windows names cannot hold control characters
         {{"a\x1b" "b.pot", "a\x1b" "b", "a\x1b" "b.pov"},
          {{35, "       image_map { < 1.0 0.0 -1.0 > gif \"c:\\fractint\\a\x1b" "b.gif\" }"}}},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names.sceneFileName);
