@@ -1,4 +1,4 @@
-// A fresh directory per test, removed afterwards, and small helpers to look at files in it.
+// A fresh directory per test, removed afterwards, and small functions to look at files in it.
 #pragma once
 
 #include <filesystem>
