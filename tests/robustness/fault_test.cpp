@@ -308,12 +308,16 @@ TEST(TooManyOpenFiles, EveryLimitEndsInAReportOrAWholeScene) {
         SCOPED_TRACE(withEarlierScene ? "earlier scene present" : "no earlier scene");
         std::set<int> failedAt;
         bool succeeded = false;
-        for (rlim_t limit = 3; limit <= 32 && !succeeded; ++limit) {
+        // Below some limit the program cannot even be loaded (a build with the sanitizers
+        // needs more files before main, a memory checker many more): such limits say
+        // nothing here.
+        rlim_t lowest = 3;
+        for (const ScratchDir probe; lowest <= 64; ++lowest)
+            if (run({TAMRIX_BINARY, "-h"}, probe.path(), openFilesLimit(lowest)).status == 0) break;
+        if (lowest > 64) GTEST_SKIP() << "the program does not start with 64 open files or fewer";
+        for (rlim_t limit = lowest; limit <= lowest + 16 && !succeeded; ++limit) {
             SCOPED_TRACE("open files limited to " + std::to_string(limit));
             const ScratchDir dir;
-            // Below some limit the program cannot even be loaded (a build with the
-            // sanitizers opens more files before main): such limits say nothing here.
-            if (run({TAMRIX_BINARY, "-h"}, dir.path(), openFilesLimit(limit)).status != 0) continue;
             layOutView(dir, withEarlierScene);
             const auto before = filesIn(dir.path());
             const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), openFilesLimit(limit));
