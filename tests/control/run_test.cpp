@@ -170,7 +170,7 @@ TEST(RunProgram, VersionLineIsInTheStartingColours) {
     }
 }
 
-TEST(RunProgram, UnknownWordClearsTheScreenTheRunBeganWith) {
+TEST(RunProgram, UsageScreenStartsOnACleanScreen) {
     // Whatever stood on the terminal before the run is gone on the usage screen.
     for (const std::string_view word : {"-h", "7", ""}) {
         SCOPED_TRACE(word);
