@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@ constexpr const char* sceneName = "mandel.pov";  // what the example view conver
 struct Limits {
     std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE
     std::optional<rlim_t> fileSize;   // RLIMIT_FSIZE, with SIGXFSZ ignored so a write just fails
+    std::optional<std::string> standardOutput;  // a file to write the screen to instead of the capture
 };
 
 Limits fileSizeLimit(rlim_t bytes) {
@@ -54,14 +56,12 @@ struct Outcome {
     std::string out;
 };
 
-// Runs `command` (program first) in `directory` with standard output caught. The file for
-// the output is opened here, so the child needs no right to create it.
+// Runs `command` (program first) in `directory` with standard output caught through a
+// pipe, which neither a limit on file sizes nor the rights of another user get in the way of.
 Outcome run(const std::vector<std::string>& command, const fs::path& directory, const Limits& limits = {}) {
-    const ScratchDir capture;
-    const fs::path outPath = capture / "stdout";
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int pipeEnds[2] = {-1, -1};
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out < 0 || in < 0) std::abort();
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0 || in < 0) std::abort();
     std::vector<std::string> copies = command;
     std::vector<char*> argv;
     for (auto& word : copies) argv.push_back(word.data());
@@ -71,8 +71,12 @@ Outcome run(const std::vector<std::string>& command, const fs::path& directory, 
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
         dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
+        dup2(pipeEnds[1], 1);
+        dup2(pipeEnds[1], 2);
+        if (limits.standardOutput) {
+            const int screen = open(limits.standardOutput->c_str(), O_WRONLY);
+            if (screen < 0 || dup2(screen, 1) < 0) _exit(126);
+        }
         if (limits.fileSize) {
             signal(SIGXFSZ, SIG_IGN);  // kept across exec
             const rlimit limit{*limits.fileSize, *limits.fileSize};
@@ -85,14 +89,21 @@ Outcome run(const std::vector<std::string>& command, const fs::path& directory, 
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    close(out);
+    close(pipeEnds[1]);
     close(in);
     Outcome outcome;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        outcome.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeEnds[0]);
     int wstatus = 0;
     if (child < 0 || waitpid(child, &wstatus, 0) != child) return outcome;
     outcome.exited = WIFEXITED(wstatus);
     outcome.status = outcome.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-    outcome.out = capture.read("stdout");
     return outcome;
 }
 
@@ -168,27 +179,45 @@ TEST(DiskFull, SceneFileOnAFullDeviceFailsAtItsFirstLine) {
 // in the middle of the scene: the first part of the scene goes in, the rest does not.
 TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) {
     const rlim_t sceneSize = cleanScene("2").size();
-    for (const rlim_t room : {rlim_t{1}, rlim_t{100}, sceneSize / 2, sceneSize - 1}) {
-        SCOPED_TRACE("room for " + std::to_string(room) + " of the " + std::to_string(sceneSize) + " bytes of the scene");
-        const ScratchDir dir;
-        layOutView(dir);
-        const auto before = filesIn(dir.path());
-        const rlim_t limit = static_cast<rlim_t>(before.at(sceneName).size()) + room;
-        const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), fileSizeLimit(limit));
-        ASSERT_TRUE(outcome.exited) << outcome.out;
-        EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
-        // The report names the template line the disk ran out in.
-        const std::string last = lastLine(outcome.out);
-        const std::string prefix = "Error 61  at pgm-ctr: ";
-        ASSERT_EQ(last.rfind(prefix, 0), 0u) << outcome.out;
-        const int site = std::stoi(last.substr(prefix.size()));
-        EXPECT_GE(site, siteNumber(siteAt(Site::sceneV2Line, room < 100 ? 1 : 2)));
-        EXPECT_LE(site, siteNumber(siteAt(Site::sceneV2Line, room == sceneSize - 1 ? 56 : 55)));
-        if (room == sceneSize - 1) {
-            EXPECT_EQ(site, siteNumber(siteAt(Site::sceneV2Line, 56)));
+    for (const bool withEarlierScene : {true, false}) {
+        for (const rlim_t room : {rlim_t{1}, rlim_t{100}, sceneSize / 2, sceneSize - 1}) {
+            SCOPED_TRACE(std::string(withEarlierScene ? "earlier scene present" : "no earlier scene") + ", room for " +
+                         std::to_string(room) + " of the " + std::to_string(sceneSize) + " bytes of the scene");
+            const ScratchDir dir;
+            layOutView(dir, withEarlierScene);
+            const auto before = filesIn(dir.path());
+            const rlim_t limit = (withEarlierScene ? static_cast<rlim_t>(before.at(sceneName).size()) : 0) + room;
+            const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), fileSizeLimit(limit));
+            ASSERT_TRUE(outcome.exited) << outcome.out;
+            EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
+            // The report names the template line the disk ran out in.
+            const std::string last = lastLine(outcome.out);
+            const std::string prefix = "Error 61  at pgm-ctr: ";
+            ASSERT_EQ(last.rfind(prefix, 0), 0u) << outcome.out;
+            const int site = std::stoi(last.substr(prefix.size()));
+            EXPECT_GE(site, siteNumber(siteAt(Site::sceneV2Line, room < 100 ? 1 : 2)));
+            EXPECT_LE(site, siteNumber(siteAt(Site::sceneV2Line, room == sceneSize - 1 ? 56 : 55)));
+            if (room == sceneSize - 1) {
+                EXPECT_EQ(site, siteNumber(siteAt(Site::sceneV2Line, 56)));
+            }
+            // A scene this run created goes again; an earlier one is cut back to its old end.
+            EXPECT_EQ(filesIn(dir.path()), before);
         }
-        EXPECT_EQ(filesIn(dir.path()), before);
     }
+}
+
+// Nobody can take the screen output: the conversion still writes its whole scene.
+TEST(DiskFull, ScreenOutputOnAFullDeviceStillGivesTheWholeScene) {
+    const ScratchDir dir;
+    layOutView(dir);
+    auto expected = filesIn(dir.path());
+    expected[sceneName] += cleanScene("2");
+    Limits limits;
+    limits.standardOutput = "/dev/full";
+    const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), limits);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(filesIn(dir.path()), expected);
 }
 
 // A real file system that is full, where one can be mounted: a small tmpfs in a mount
