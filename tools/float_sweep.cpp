@@ -4,12 +4,13 @@
 //   - from 0.01 up to 2^52 in magnitude the digits are the exact value rounded to 16
 //     significant digits, ties to even, worked out here with exact decimal integers;
 //   - values that are not numbers are refused with error 6; nothing else fails.
-// Usage: tamrix_float_sweep [threads]
+// Usage: tamrix_float_sweep [threads [first count]]   (first and count of bit patterns, in hex)
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,19 +24,37 @@ namespace {
 using tamrix::Extended;
 
 // The decimal digits and the position of the point of a value: value = 0.digits * 10^point,
-// first digit non-zero, no trailing zeros.
+// first digit non-zero, no trailing zeros. Fixed storage: the sweep makes a billion of these.
 struct Decimal {
-    std::string digits;
+    char digits[40];
+    int length = 0;
     int point = 0;
-    bool operator==(const Decimal&) const = default;
+    bool operator==(const Decimal& o) const {
+        return length == o.length && point == o.point &&
+               std::memcmp(digits, o.digits, static_cast<std::size_t>(length)) == 0;
+    }
+    std::string text() const { return std::string(digits, static_cast<std::size_t>(length)); }
 };
 
-void trimTrailingZeros(std::string& d) {
-    while (!d.empty() && d.back() == '0') d.pop_back();
+void trimTrailingZeros(Decimal& d) {
+    while (d.length > 0 && d.digits[d.length - 1] == '0') --d.length;
+}
+
+// Writes v in exactly `width` digits (leading zeros), or in as many as it needs when width is 0.
+int putDecimal(std::uint32_t v, int width, char* out) {
+    char buf[10];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < width) buf[n++] = '0';
+    for (int i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
+    return n;
 }
 
 // The exact decimal value of m * 2^e (m > 0, below 2^24; -30 <= e < 52), in base 10^9 limbs.
-std::string exactDigits(std::uint32_t m, int e, int& point) {
+void exactDigits(std::uint32_t m, int e, Decimal& d) {
     std::uint32_t limbs[6] = {m % 1000000000u, m / 1000000000u, 0, 0, 0, 0};
     int n = limbs[1] != 0 ? 2 : 1;
     auto multiply = [&](std::uint64_t f) {
@@ -62,59 +81,54 @@ std::string exactDigits(std::uint32_t m, int e, int& point) {
         }
         scale = e;
     }
-    std::string s = std::to_string(limbs[n - 1]);
-    for (int i = n - 2; i >= 0; --i) {
-        std::string part = std::to_string(limbs[i]);
-        s.append(9 - part.size(), '0');
-        s += part;
-    }
-    point = static_cast<int>(s.size()) + scale;
-    return s;
+    d.length = putDecimal(limbs[n - 1], 0, d.digits);
+    for (int i = n - 2; i >= 0; --i) d.length += putDecimal(limbs[i], 9, d.digits + d.length);
+    d.point = d.length + scale;
 }
 
 // The exact value rounded to 16 significant digits, ties to even.
 Decimal expectedDecimal(std::uint32_t m, int e) {
     Decimal d;
-    std::string s = exactDigits(m, e, d.point);
-    if (s.size() > 16) {
-        const char first = s[16];
+    exactDigits(m, e, d);
+    if (d.length > 16) {
+        const char first = d.digits[16];
         bool restNonZero = false;
-        for (std::size_t i = 17; i < s.size(); ++i) restNonZero = restNonZero || s[i] != '0';
-        s.resize(16);
-        const bool up = first > '5' || (first == '5' && (restNonZero || ((s[15] - '0') % 2) != 0));
+        for (int i = 17; i < d.length; ++i) restNonZero = restNonZero || d.digits[i] != '0';
+        d.length = 16;
+        const bool up = first > '5' || (first == '5' && (restNonZero || ((d.digits[15] - '0') % 2) != 0));
         if (up) {
             int i = 15;
-            while (i >= 0 && s[static_cast<std::size_t>(i)] == '9') s[static_cast<std::size_t>(i--)] = '0';
-            if (i < 0) {
-                s.insert(s.begin(), '1');
+            while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+            if (i < 0) {  // carried up to the next power of ten
+                d.digits[0] = '1';
+                d.length = 1;
                 ++d.point;
             } else {
-                ++s[static_cast<std::size_t>(i)];
+                ++d.digits[i];
             }
         }
     }
-    trimTrailingZeros(s);
-    d.digits = s;
+    trimTrailingZeros(d);
     return d;
 }
 
 // The same form read off a number text (sign position and trailing blank removed).
 bool decimalOfText(std::string_view text, Decimal& d, bool& exponentForm) {
-    if (text.size() < 3 || text.back() != ' ') return false;
-    std::string digits;
+    if (text.size() < 3 || text.size() > 30 || text.back() != ' ') return false;
+    d.length = 0;
     int before = -1;
     std::size_t i = 1;
     for (; i + 1 < text.size() && text[i] != 'E'; ++i) {
         if (text[i] == '.') {
             if (before >= 0) return false;
-            before = static_cast<int>(digits.size());
+            before = d.length;
         } else if (text[i] >= '0' && text[i] <= '9') {
-            digits += text[i];
+            d.digits[d.length++] = text[i];
         } else {
             return false;
         }
     }
-    int point = before >= 0 ? before : static_cast<int>(digits.size());
+    int point = before >= 0 ? before : d.length;
     exponentForm = i + 1 < text.size();
     if (exponentForm) {
         if (text.size() - i < 6) return false;  // "E+ddd "
@@ -123,13 +137,12 @@ bool decimalOfText(std::string_view text, Decimal& d, bool& exponentForm) {
         for (std::size_t j = i + 2; j + 1 < text.size(); ++j) exponent = exponent * 10 + (text[j] - '0');
         point = sign * exponent + 1;  // d.ddd * 10^x = 0.dddd * 10^(x + 1)
     }
-    std::size_t lead = 0;
-    while (lead < digits.size() && digits[lead] == '0') ++lead;
-    digits.erase(0, lead);
-    point -= static_cast<int>(lead);
-    trimTrailingZeros(digits);
-    d.digits = digits;
-    d.point = point;
+    int lead = 0;
+    while (lead < d.length && d.digits[lead] == '0') ++lead;
+    std::memmove(d.digits, d.digits + lead, static_cast<std::size_t>(d.length - lead));
+    d.length -= lead;
+    d.point = point - lead;
+    trimTrailingZeros(d);
     return true;
 }
 
@@ -223,7 +236,7 @@ bool checkPattern(std::uint32_t bits, Counts& counts) {
         bool exponentForm = false;
         if (!decimalOfText(written, got, exponentForm) || !(got == want)) {
             std::string note(" but the value is 0.");
-            note.append(want.digits).append("E").append(std::to_string(want.point));
+            note.append(want.text()).append("E").append(std::to_string(want.point));
             reportFailure(bits, quoted(written, note));
             return false;
         }
@@ -243,17 +256,25 @@ int main(int argc, char** argv) {
     unsigned threads = std::thread::hardware_concurrency();
     if (argc > 1) threads = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
     if (threads == 0) threads = 1;
+    std::uint64_t first = 0;
+    std::uint64_t total = std::uint64_t{1} << 32;
+    if (argc > 3) {
+        first = std::strtoull(argv[2], nullptr, 16) & 0xFFFFFFFFu;
+        total = std::strtoull(argv[3], nullptr, 16);
+        if (total > (std::uint64_t{1} << 32) - first) total = (std::uint64_t{1} << 32) - first;
+    }
+    const std::uint64_t end = first + total;
 
-    constexpr std::uint64_t total = std::uint64_t{1} << 32;
     constexpr std::uint64_t chunk = std::uint64_t{1} << 20;
-    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::uint64_t> next{first};
     std::vector<Counts> counts(threads);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             Counts& c = counts[t];
-            for (std::uint64_t start = next.fetch_add(chunk); start < total; start = next.fetch_add(chunk)) {
-                for (std::uint64_t b = start; b < start + chunk; ++b) {
+            for (std::uint64_t start = next.fetch_add(chunk); start < end; start = next.fetch_add(chunk)) {
+                const std::uint64_t stop = start + chunk < end ? start + chunk : end;
+                for (std::uint64_t b = start; b < stop; ++b) {
                     if (checkPattern(static_cast<std::uint32_t>(b), c)) {
                         ++c.passed;
                     } else {
