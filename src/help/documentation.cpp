@@ -76,8 +76,8 @@ void writeDocumentation(Console& console, TextFiles& files) {
     for (const std::string_view line : guide) {
         ++number;
         const Site site = siteAt(Site::documentationLine, number);
-        if (!line.empty()) files.writeText(FileNumber::documentation, Text(line), site);
-        files.writeLineEnd(FileNumber::documentation, site);
+        // The line and its end in one write: the file is the same, with half the calls.
+        files.writeText(FileNumber::documentation, join(line, lineEnd, site), site);
     }
     files.closeAllFiles(Site::closeDocumentation);
 }

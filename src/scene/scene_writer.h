@@ -6,6 +6,7 @@
 
 #include "info/scene_geometry.h"
 #include "info/viewer_info.h"
+#include "textio/number_text.h"
 #include "textio/screen.h"
 #include "textio/text_file.h"
 
@@ -36,21 +37,24 @@ inline constexpr DoubleQuote quote{};
 
 // One scene line: its items one after another, then CR LF. A float is a number item, written
 // in its number text (sign position and trailing blank included); anything else is text.
+// The line goes to the file in one write: how items are grouped into writes does not
+// change the file, and a scene of 56 writes costs a fraction of one per item.
 template <typename... Items>
 void writeLine(TextFiles& files, Site site, const Items&... items) {
-    [[maybe_unused]] const auto writeItem = [&](const auto& item) {
+    Text line;
+    [[maybe_unused]] const auto addItem = [&](const auto& item) {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, float>) {
-            files.writeNumber(FileNumber::scene, Extended::fromFloat(item), site);
+            line = join(line, formatNumber(Extended::fromFloat(item), site), site);
         } else if constexpr (std::is_same_v<Item, DoubleQuote>) {
-            files.writeText(FileNumber::scene, charFromCode(34, site), site);
+            line = join(line, charFromCode(34, site), site);
         } else {
             static_assert(std::is_convertible_v<const Item&, std::string_view>, "a scene item is a float or a text");
-            files.writeText(FileNumber::scene, Text(std::string_view(item)), site);
+            line = join(line, std::string_view(item), site);
         }
     };
-    (writeItem(items), ...);
-    files.writeLineEnd(FileNumber::scene, site);
+    (addItem(items), ...);
+    files.writeText(FileNumber::scene, join(line, lineEnd, site), site);
 }
 
 }  // namespace tamrix

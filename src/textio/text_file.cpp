@@ -226,7 +226,7 @@ void TextFiles::writeNumber(FileNumber number, const Extended& value, Site site)
     writeText(number, formatNumber(value, site), site);
 }
 
-void TextFiles::writeLineEnd(FileNumber number, Site site) { writeText(number, Text("\r\n"), site); }
+void TextFiles::writeLineEnd(FileNumber number, Site site) { writeText(number, Text(lineEnd), site); }
 
 void TextFiles::closeAllFiles(Site site) {
     std::vector<std::unique_ptr<OpenFile>> files;

@@ -33,6 +33,8 @@ enum class FileNumber : int { info = 1, scene = 2, documentation = 3 };
 
 inline constexpr int maxLineLength = 255;
 inline constexpr int readBlockSize = 128;
+// What writeLineEnd writes.
+inline constexpr std::string_view lineEnd = "\r\n";
 
 struct OpenFile;  // private to text_file.cpp
 namespace os {
