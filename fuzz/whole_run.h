@@ -125,13 +125,25 @@ inline int checkedRun(const std::filesystem::path& root, const std::filesystem::
                           "info.txt changed for \"%s\"", visible(input).c_str());
     }
 
+    // Whatever the bytes shown, output stays on rows 1 to 24 and the cursor on the screen.
+    TAMRIX_FUZZ_CHECK(console.rowGlyphs(Console::rows) == std::string(Console::columns, ' '),
+                      "row 25 written for \"%s\"", visible(input).c_str());
+    TAMRIX_FUZZ_CHECK(console.cursorRow() >= 1 && console.cursorRow() <= Console::lastOutputRow &&
+                          console.cursorColumn() >= 1 && console.cursorColumn() <= Console::columns,
+                      "cursor at row %d, column %d", console.cursorRow(), console.cursorColumn());
+
     const Expected expected = expectedRun(parts.word);
     if (status != 0) {
-        // The failure report is the last thing on the screen, on the cursor's row.
+        // The failure report is the last thing on the screen, on the cursor's row, in 7 on 0.
         const std::string report = "Error" + formatNumber(Extended::fromInt64(status), Site::versionLine) + " at pgm-ctr:";
-        TAMRIX_FUZZ_CHECK(console.rowText(console.cursorRow()).rfind(report, 0) == 0,
-                          "status %d but the cursor row reads \"%s\" for \"%s\"", status,
-                          visible(console.rowText(console.cursorRow())).c_str(), visible(input).c_str());
+        const int row = console.cursorRow();
+        TAMRIX_FUZZ_CHECK(console.rowText(row).rfind(report, 0) == 0, "status %d but the cursor row reads \"%s\" for \"%s\"",
+                          status, visible(console.rowText(row)).c_str(), visible(input).c_str());
+        for (int column = 1; column <= static_cast<int>(report.size()); ++column) {
+            const Cell& cell = console.cell(row, column);
+            TAMRIX_FUZZ_CHECK(cell.foreground == 7 && cell.background == 0 && !cell.blink,
+                              "report cell %d in colour %d on %d", column, cell.foreground, cell.background);
+        }
         TAMRIX_FUZZ_CHECK(made.empty(), "a failed run (%d) left %s behind for \"%s\"", status,
                           visible(*made.begin()).c_str(), visible(input).c_str());
         TAMRIX_FUZZ_CHECK(expected != Expected::usage, "the usage screen failed with %d", status);
