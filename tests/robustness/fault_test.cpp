@@ -107,22 +107,43 @@ Outcome run(const std::vector<std::string>& command, const fs::path& directory, 
     return outcome;
 }
 
-// The last line of the transcript that holds anything, trailing blanks dropped.
+// The rows of the transcript, trailing blanks dropped.
+std::vector<std::string> transcriptRows(const std::string& out) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::string row = out.substr(start, end - start);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+        start = end + 1;
+    }
+    return rows;
+}
+
+// The last row of the transcript that holds anything.
 std::string lastLine(const std::string& out) {
-    std::string text = out;
-    text.erase(text.find_last_not_of(" \n") + 1);
-    const std::size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
+    auto rows = transcriptRows(out);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows.empty() ? std::string() : rows.back();
 }
 
 std::string report(RunError error, Site site) {
     return "Error " + std::to_string(errorNumber(error)) + "  at pgm-ctr: " + std::to_string(siteNumber(site));
 }
 
-void expectFailure(const Outcome& outcome, RunError error, Site site) {
+// The run ends with the report on a row of its own, after one empty row; the row before
+// that is `before` ("Done!" when the scene was announced, the version line when the
+// reading failed at once).
+void expectFailure(const Outcome& outcome, RunError error, Site site, const std::string& before) {
     ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
     EXPECT_EQ(outcome.status, errorNumber(error)) << outcome.out;
-    EXPECT_EQ(lastLine(outcome.out), report(error, site)) << outcome.out;
+    auto rows = transcriptRows(outcome.out);
+    if (!rows.empty() && rows.back().empty()) rows.pop_back();  // a line end after the report
+    ASSERT_GE(rows.size(), 3u) << outcome.out;
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()), (std::vector<std::string>{before, "", report(error, site)}))
+        << outcome.out;
 }
 
 std::map<std::string, std::string> filesIn(const fs::path& directory) {
@@ -169,7 +190,7 @@ TEST(DiskFull, SceneFileOnAFullDeviceFailsAtItsFirstLine) {
     for (const std::string version : {"1", "2"}) {
         const Outcome outcome = run({TAMRIX_BINARY, version}, dir.path());
         const Site firstLine = siteAt(version == "1" ? Site::sceneV1Line : Site::sceneV2Line, 1);
-        expectFailure(outcome, RunError::diskFull, firstLine);
+        expectFailure(outcome, RunError::diskFull, firstLine, "Done!");
         EXPECT_TRUE(fs::is_symlink(dir / sceneName)) << "the link to the device was replaced";
         EXPECT_EQ(filesIn(dir.path()), before);
     }
@@ -277,7 +298,7 @@ TEST(UnwritableScene, SceneNameTakenByADirectory) {
     dir.write("mandel.pov/inside", "kept");
     const auto before = filesIn(dir.path());
     const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path());
-    expectFailure(outcome, RunError::accessDenied, Site::openSceneFile);
+    expectFailure(outcome, RunError::accessDenied, Site::openSceneFile, "Done!");
     EXPECT_EQ(filesIn(dir.path()), before);
     EXPECT_EQ(filesIn(dir / sceneName), (std::map<std::string, std::string>{{"inside", "kept"}}));
 }
@@ -320,7 +341,7 @@ TEST(UnwritableScene, DirectoryNotWritableForTheUser) {
         command.push_back((dir / "bin" / "tamrix").string());
         command.push_back("2");
         const Outcome outcome = run(command, dir / "view");
-        expectFailure(outcome, RunError::accessDenied, Site::openSceneFile);
+        expectFailure(outcome, RunError::accessDenied, Site::openSceneFile, "Done!");
         EXPECT_EQ(filesIn(dir / "view"), before);
         fs::permissions(dir / "view", fs::perms::owner_all, fs::perm_options::add);  // so the scratch can go
     }
@@ -391,7 +412,8 @@ TEST(UnreadableInfo, MissingOrADirectory) {
         if (c.infoIsDirectory) fs::create_directory(dir / "info.txt");
         const auto before = filesIn(dir.path());
         const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path());
-        expectFailure(outcome, c.error, Site::openInfoFile);
+        expectFailure(outcome, c.error, Site::openInfoFile, " 2");
+        EXPECT_EQ(transcriptRows(outcome.out).size(), 3u) << "nothing but the version line before the report";
         EXPECT_EQ(filesIn(dir.path()), before);
         EXPECT_EQ(fs::is_directory(dir / "info.txt"), c.infoIsDirectory);
     }
