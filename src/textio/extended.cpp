@@ -196,7 +196,11 @@ Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags) {
     return roundPack(negative, exponent, p, false, flags);
 }
 
-Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) {
+namespace {
+
+// a / b; `reciprocal` is wide::reciprocal(b.significand()) for a finite non-zero b, or 0 when
+// it is still to be worked out.
+Extended quotient(const Extended& a, const Extended& b, std::uint64_t reciprocal, ArithFlags& flags) {
     if (a.isNaN() || b.isNaN()) return Extended::nan();
     const bool negative = a.negative() != b.negative();
     if (a.isInfinite()) {
@@ -223,12 +227,25 @@ Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) {
         --exponent;
     }
     std::uint64_t r = 0;
-    const std::uint64_t q = wide::div128ByNormalized(n, sb, wide::reciprocal(sb), r);
+    if (reciprocal == 0) reciprocal = wide::reciprocal(sb);
+    const std::uint64_t q = wide::div128ByNormalized(n, sb, reciprocal, r);
     // The remainder places the rest of the quotient against one half: that is the next
     // bit, and whether anything lies beyond it, which is all the rounding needs.
     const bool half = r >= sb - r;  // 2r >= sb without overflow
     const bool beyond = r != 0 && r != sb - r;
     return roundPack(negative, exponent, U128{q, half ? topBit : 0}, beyond, flags);
+}
+
+}  // namespace
+
+Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) { return quotient(a, b, 0, flags); }
+
+std::uint64_t divisorReciprocal(const Extended& b) {
+    return b.kind() == Extended::Kind::finite ? wide::reciprocal(b.significand()) : 0;
+}
+
+Extended divide(const Extended& a, const Extended& b, std::uint64_t bReciprocal, ArithFlags& flags) {
+    return quotient(a, b, bReciprocal, flags);
 }
 
 Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags) {

@@ -34,7 +34,8 @@ std::int64_t wholeValue(const Extended& whole) {
 PowerOfTen computePowerOfTen(int n) {
     if (n >= 0 && n <= 18) {
         const Extended exact = Extended::fromUint64(exactPowers[static_cast<std::size_t>(n)]);
-        return PowerOfTen{Extended::fromParts(false, 0, exact.significand()), exact.exponent()};
+        const Extended m = Extended::fromParts(false, 0, exact.significand());
+        return PowerOfTen{m, exact.exponent(), divisorReciprocal(m)};
     }
     ArithFlags flags;
     const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
@@ -42,7 +43,8 @@ PowerOfTen computePowerOfTen(int n) {
     const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
     const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
     const Extended v = add(w, Extended::fromInt64(1), flags);
-    return PowerOfTen{multiply(v, v, flags), static_cast<std::int32_t>(wholeValue(whole))};
+    const Extended m = multiply(v, v, flags);
+    return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
 }
 
 // powerOfTen is pure; the values the program can ask for are worked out once.
@@ -341,7 +343,7 @@ Extended parseNumber(std::string_view text) {
     const Extended b = Extended::fromParts(negative, 63, mantissa);
     const PowerOfTen p = powerOfTen(scale >= 0 ? scale : -scale);
     const Extended m = Extended::fromParts(false, p.m.exponent() + p.e, p.m.significand());
-    return scale >= 0 ? multiply(b, m, flags) : divide(b, m, flags);
+    return scale >= 0 ? multiply(b, m, flags) : divide(b, m, p.mReciprocal, flags);
 }
 
 float roundToSingle(const Extended& x, Site site) {
