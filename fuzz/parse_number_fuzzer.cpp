@@ -2,9 +2,18 @@
 // fits a single, stored and written with formatNumber, reads back as the same single.
 // The first four bytes, taken as the bits of a single, get the same round trip, so that
 // every kind of single (subnormal, huge, negative) passes through formatNumber.
+//
+// Where the reading rules fix the value exactly (the integer form; the decimal form with
+// at most 18 digits and a scale of at most 18 either way, which is the decimal value
+// rounded once to 64 bits) the value is checked against a reading of its own: the
+// integer form digit by digit, the decimal form by the C library's correctly rounded
+// strtold on the 64-bit significand of x86-64.
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +26,7 @@ using tamrix::Extended;
 using tamrix::RunError;
 using tamrix::RunFailure;
 using tamrix::Site;
+using tamrix::fuzz::visible;
 
 std::uint32_t bitsOf(float value) {
     std::uint32_t bits;
@@ -56,6 +66,109 @@ void checkRoundTrip(float stored) {
     }
 }
 
+// The value the text must give, where the rules fix it exactly; nothing where they leave
+// the last bit to the arithmetic of large scales.
+struct Exact {
+    bool zeroOfAnySign = false;  // a 0 from a malformed text; its sign is not at stake
+    std::int64_t whole = 0;      // the integer form
+    bool isWhole = false;
+    std::string decimal;  // the decimal form, for strtold
+};
+
+std::optional<Exact> exactReading(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+    const auto digitAt = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    Exact zero;
+    zero.zeroOfAnySign = true;
+    if (at < text.size() && text[at] == '&') {
+        ++at;
+        unsigned base = 8;
+        if (at < text.size()) {
+            switch (text[at]) {
+                case 'H': case 'h': base = 16; ++at; break;
+                case 'O': case 'o': case 'Q': case 'q': base = 8; ++at; break;
+                case 'B': case 'b': base = 2; ++at; break;
+                default: break;
+            }
+        }
+        const auto value = [&](std::size_t i) -> int {
+            if (i >= text.size()) return -1;
+            const char c = text[i];
+            int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : c >= 'a' && c <= 'z' ? c - 'a' + 10 : -1;
+            return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
+        };
+        if (value(at) < 0) return zero;
+        std::uint32_t accumulated = 0;
+        for (; value(at) >= 0; ++at) {
+            accumulated = accumulated * base + static_cast<unsigned>(value(at));
+            if (accumulated > 65535) return zero;
+        }
+        Exact exact;
+        exact.isWhole = true;
+        exact.whole = static_cast<std::int16_t>(static_cast<std::uint16_t>(accumulated));
+        return exact;
+    }
+    std::string decimal;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) decimal += text[at++];
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; digitAt(at); ++at, ++digits) decimal += text[at];
+    if (at < text.size() && text[at] == '.') {
+        decimal += text[at++];
+        for (; digitAt(at); ++at, ++digits, ++fractionDigits) decimal += text[at];
+    }
+    if (digits == 0 || digits > 18) return zero;
+    long exponent = 0;
+    if (at < text.size() && (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
+        ++at;
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+        if (!digitAt(at)) return zero;
+        for (; digitAt(at); ++at) {
+            exponent = exponent * 10 + (text[at] - '0');
+            if (exponent > 324) return zero;
+        }
+        if (negative) exponent = -exponent;
+    }
+    const long scale = exponent - fractionDigits;
+    if (scale < -18 || scale > 18) return std::nullopt;
+    Exact exact;
+    exact.decimal = decimal + "e" + std::to_string(exponent);
+    return exact;
+}
+
+void checkExactValue(std::string_view text, const Extended& value) {
+    const std::optional<Exact> exact = exactReading(text);
+    if (!exact) return;
+    if (exact->zeroOfAnySign) {
+        TAMRIX_FUZZ_CHECK(value.isZero(), "\"%s\" holds no number but reads as nonzero", visible(text).c_str());
+        return;
+    }
+    if (exact->isWhole) {
+        const Extended expected = Extended::fromInt64(exact->whole);
+        TAMRIX_FUZZ_CHECK(tamrix::compare(value, expected) == 0 && value.negative() == expected.negative(),
+                          "\"%s\" should read as %lld", visible(text).c_str(), static_cast<long long>(exact->whole));
+        return;
+    }
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+    const long double oracle = std::strtold(exact->decimal.c_str(), nullptr);
+    if (oracle == 0) {
+        TAMRIX_FUZZ_CHECK(value.isZero() && value.negative() == std::signbit(oracle), "\"%s\" should read as %s0",
+                          visible(text).c_str(), std::signbit(oracle) ? "-" : "");
+        return;
+    }
+    int binaryExponent = 0;
+    const long double fraction = std::frexp(std::fabs(oracle), &binaryExponent);
+    const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    TAMRIX_FUZZ_CHECK(value.kind() == Extended::Kind::finite && value.negative() == std::signbit(oracle) &&
+                          value.significand() == significand && value.exponent() == binaryExponent - 1,
+                      "\"%s\" reads as %016llx * 2^%d, strtold gives %016llx * 2^%d", visible(text).c_str(),
+                      static_cast<unsigned long long>(value.significand()), value.exponent() - 63,
+                      static_cast<unsigned long long>(significand), binaryExponent - 64);
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any exception leaving parseNumber ends the process: the fuzzer reports it.
     const Extended value = tamrix::parseNumber(text);
     TAMRIX_FUZZ_CHECK(value.isFinite(), "\"%s\" gives a value that is not finite", tamrix::fuzz::visible(text).c_str());
+    checkExactValue(text, value);
 
     float stored = 0;
     bool fits = true;
