@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,14 @@ Outcome run(const std::vector<std::string>& command, const fs::path& directory, 
     int pipeEnds[2] = {-1, -1};
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (pipe2(pipeEnds, O_CLOEXEC) != 0 || in < 0) std::abort();
-    std::vector<std::string> copies = command;
+    std::vector<std::string> copies;
+    // A cross-built program goes through the emulator the tests run under (see process.h).
+    const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
+    if (launcher != nullptr && !command.empty() && command.front() == TAMRIX_BINARY) {
+        std::istringstream words(launcher);
+        for (std::string word; words >> word;) copies.push_back(word);
+    }
+    copies.insert(copies.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (auto& word : copies) argv.push_back(word.data());
     argv.push_back(nullptr);

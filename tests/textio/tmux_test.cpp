@@ -103,7 +103,10 @@ public:
     TmuxRun(const ScratchDir& directory, const std::vector<std::string>& arguments)
         : server_("tamrix-screen-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
           status_(directory / "exit-status") {
-        std::string script = "cd " + quoted(directory.path().string()) + " || exit 1\n" + quoted(TAMRIX_BINARY);
+        // A cross-built program goes through the emulator the tests run under (words, unquoted).
+        const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
+        std::string script = "cd " + quoted(directory.path().string()) + " || exit 1\n" +
+                             (launcher != nullptr ? std::string(launcher) + " " : std::string()) + quoted(TAMRIX_BINARY);
         for (const auto& argument : arguments) script += " " + quoted(argument);
         script += "\necho $? > exit-status.part && mv exit-status.part exit-status\nexec sleep 600\n";
         control_.write("run.sh", script);
