@@ -1,8 +1,11 @@
 #include "textio/number_text.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+
+#include "textio/wide_int.h"
 
 namespace tamrix {
 
@@ -31,12 +34,8 @@ std::int64_t wholeValue(const Extended& whole) {
     return whole.negative() ? -magnitude : magnitude;
 }
 
+// Steps 2.1 to 2.5, for n outside 0..18.
 PowerOfTen computePowerOfTen(int n) {
-    if (n >= 0 && n <= 18) {
-        const Extended exact = Extended::fromUint64(exactPowers[static_cast<std::size_t>(n)]);
-        const Extended m = Extended::fromParts(false, 0, exact.significand());
-        return PowerOfTen{m, exact.exponent(), divisorReciprocal(m)};
-    }
     ArithFlags flags;
     const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
     const Extended whole = floorToWhole(t);
@@ -47,17 +46,54 @@ PowerOfTen computePowerOfTen(int n) {
     return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
 }
 
-// powerOfTen is pure; the values the program can ask for are worked out once.
+// The exact powers 10^0..10^18, ready at compile time: 10^n = m * 2^e with m the power's
+// bits moved up to the top of the significand.
+struct ExactPower {
+    std::uint64_t significand = 0;
+    std::int32_t e = 0;
+    std::uint64_t reciprocal = 0;
+};
+constexpr std::array<ExactPower, 19> exactPowerParts = [] {
+    std::array<ExactPower, 19> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) {
+        const int lz = std::countl_zero(exactPowers[n]);
+        t[n].significand = exactPowers[n] << lz;
+        t[n].e = 63 - lz;
+        t[n].reciprocal = wide::reciprocal(t[n].significand);
+    }
+    return t;
+}();
+
+PowerOfTen exactPower(int n) {
+    const ExactPower& p = exactPowerParts[static_cast<std::size_t>(n)];
+    return PowerOfTen{Extended::fromParts(false, 0, p.significand), p.e, p.reciprocal};
+}
+
+// powerOfTen is pure, and each of the other values the program can ask for is worked out
+// the first time it is asked for: a run needs only a handful of them, and working out
+// all of them would cost more than the rest of a conversion. An entry is written by the
+// one thread that claims it and published by the release store of its state; a thread
+// that finds an entry being written works the value out for itself.
 constexpr int cachedPowerLimit = 400;
-const std::array<PowerOfTen, 2 * cachedPowerLimit + 1>& cachedPowers() {
-    static const auto table = [] {
-        std::array<PowerOfTen, 2 * cachedPowerLimit + 1> t{};
-        for (int n = -cachedPowerLimit; n <= cachedPowerLimit; ++n) {
-            t[static_cast<std::size_t>(n + cachedPowerLimit)] = computePowerOfTen(n);
-        }
-        return t;
-    }();
-    return table;
+constexpr std::size_t cachedPowerCount = 2 * cachedPowerLimit + 1;
+enum : std::uint8_t { powerMissing, powerBeingWritten, powerReady };
+constinit std::array<std::atomic<std::uint8_t>, cachedPowerCount> cachedPowerState{};
+constinit std::array<PowerOfTen, cachedPowerCount> cachedPowers{};
+
+const PowerOfTen* readyPower(std::size_t index) {
+    return cachedPowerState[index].load(std::memory_order_acquire) == powerReady ? &cachedPowers[index] : nullptr;
+}
+
+PowerOfTen cachedPower(int n) {
+    const auto index = static_cast<std::size_t>(n + cachedPowerLimit);
+    if (const PowerOfTen* ready = readyPower(index)) return *ready;
+    const PowerOfTen p = computePowerOfTen(n);
+    std::uint8_t expected = powerMissing;
+    if (cachedPowerState[index].compare_exchange_strong(expected, powerBeingWritten, std::memory_order_relaxed)) {
+        cachedPowers[index] = p;
+        cachedPowerState[index].store(powerReady, std::memory_order_release);
+    }
+    return p;
 }
 
 // Two decimal digits at a time.
@@ -211,9 +247,8 @@ Extended parseIntegerForm(std::string_view text, std::size_t i) {
 Extended log2Of10() { return l2t(); }
 
 PowerOfTen powerOfTen(int n) {
-    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) {
-        return cachedPowers()[static_cast<std::size_t>(n + cachedPowerLimit)];
-    }
+    if (n >= 0 && n <= 18) return exactPower(n);
+    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n);
     return computePowerOfTen(n);
 }
 
