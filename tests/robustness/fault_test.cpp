@@ -216,6 +216,12 @@ TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) 
             layOutView(dir, withEarlierScene);
             const auto before = filesIn(dir.path());
             const rlim_t limit = (withEarlierScene ? static_cast<rlim_t>(before.at(sceneName).size()) : 0) + room;
+            // A memory checker wrapped around the program writes its own log under the
+            // same limit; where the program cannot even show its usage screen the case
+            // says nothing.
+            if (run({TAMRIX_BINARY, "-h"}, dir.path(), fileSizeLimit(limit)).status != 0) {
+                GTEST_SKIP() << "the program does not run under a file size limit of " << limit << " bytes";
+            }
             const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), fileSizeLimit(limit));
             ASSERT_TRUE(outcome.exited) << outcome.out;
             EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
