@@ -7,6 +7,14 @@
 
 #include "textio/wide_int.h"
 
+// The scanning steps of parseNumber are small and called from its one loop; inlined, the
+// state stays in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define TAMRIX_INLINE [[gnu::always_inline]] inline
+#else
+#define TAMRIX_INLINE inline
+#endif
+
 namespace tamrix {
 
 namespace {
@@ -96,6 +104,62 @@ PowerOfTen cachedPower(int n) {
     return p;
 }
 
+// The significand and the whole power of two of powerOfTen(n): 10^n is close to
+// significand * 2^(e - 63).
+ExactPower powerParts(int n) {
+    if (n >= 0 && n <= 18) return exactPowerParts[static_cast<std::size_t>(n)];
+    const PowerOfTen p = powerOfTen(n);
+    return ExactPower{p.m.significand(), p.m.exponent() + p.e, p.mReciprocal};
+}
+
+// R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
+// powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
+// less what they need for operands this never sees. With B below 10^18 and |scale| at
+// most 324 the result lies far inside the exponent range, so it is always rounded to
+// the full 64 bits and the power of two can go on m first.
+Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
+    if (mantissa == 0) return Extended::zero(negative);
+    const int lz = std::countl_zero(mantissa);
+    const std::uint64_t b = mantissa << lz;
+    std::int32_t exponent = 63 - lz;
+    if (scale == 0) return Extended::fromParts(negative, exponent, b);  // B * 1, exact
+    const ExactPower p = powerParts(scale >= 0 ? scale : -scale);
+    std::uint64_t kept = 0;
+    bool roundBit = false;
+    bool rest = false;
+    if (scale > 0) {
+        wide::U128 product = wide::mul64(b, p.significand);
+        exponent += p.e;
+        if ((product.hi >> 63) != 0) {
+            ++exponent;
+        } else {
+            product = wide::shiftLeft(product, 1);
+        }
+        kept = product.hi;
+        roundBit = (product.lo >> 63) != 0;
+        rest = (product.lo << 1) != 0;
+    } else {
+        // Scale the dividend so that the quotient has its top bit set.
+        exponent -= p.e;
+        wide::U128 n{b >> 1, b << 63};
+        if (b < p.significand) {
+            n = wide::U128{b, 0};
+            --exponent;
+        }
+        std::uint64_t r = 0;
+        kept = wide::div128ByNormalized(n, p.significand, p.reciprocal, r);
+        // The remainder against half the divisor gives the next bit and whether more follow.
+        roundBit = r >= p.significand - r;
+        rest = r != 0 && r != p.significand - r;
+    }
+    // Rounded without branches: the round bit is as likely set as not.
+    const std::uint64_t up = static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(rest) | (kept & 1));
+    const std::uint64_t rounded = kept + up;
+    const bool carried = rounded < kept;  // out of 64 bits: 2^64 = 2^63 * 2
+    exponent += carried ? 1 : 0;
+    return Extended::fromParts(negative, exponent, carried ? topBit : rounded);
+}
+
 // Two decimal digits at a time.
 constexpr std::array<char, 200> digitPairs = [] {
     std::array<char, 200> d{};
@@ -155,11 +219,6 @@ std::uint64_t loadEight(const char* p) {
     return v;
 }
 
-bool allEightDigits(std::uint64_t v) {
-    return ((v & 0xF0F0F0F0F0F0F0F0ULL) | (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) ==
-           0x3333333333333333ULL;
-}
-
 // The value of eight decimal digits, first digit in the lowest byte.
 std::uint32_t valueOfEightDigits(std::uint64_t v) {
     v -= 0x3030303030303030ULL;
@@ -170,49 +229,49 @@ std::uint32_t valueOfEightDigits(std::uint64_t v) {
     return static_cast<std::uint32_t>(v);
 }
 
-// Reads a run of digits at text[i...] into mantissa; false when the run would take the
-// mantissa past maxDigits digits.
-bool readDigitRun(std::string_view text, std::size_t& position, std::uint64_t& mantissa, int& digitCount,
-                  int maxDigits, int& runLength) {
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    const std::size_t start = position;
-    std::size_t i = position;
-    std::uint64_t value = mantissa;
-    int count = digitCount;
-    while (size - i >= 8) {
-        const std::uint64_t eight = loadEight(data + i);
-        if (!allEightDigits(eight)) break;
-        count += 8;
-        if (count > maxDigits) return false;
-        value = value * 100000000 + valueOfEightDigits(eight);
-        i += 8;
-    }
-    if (size - i >= 4) {
-        std::uint32_t four = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&four, data + i, 4);
-        } else {
-            for (int k = 3; k >= 0; --k) four = (four << 8) | static_cast<unsigned char>(data[i + static_cast<std::size_t>(k)]);
+// Up to eight characters from p on, first in the lowest byte whatever the byte order of
+// the machine, zero bytes past `end`; never reads outside [start, end).
+TAMRIX_INLINE std::uint64_t loadUpToEight(const char* start, const char* p, const char* end) {
+    const auto available = static_cast<std::size_t>(end - p);
+    if (available >= 8) return loadEight(p);
+    if (available == 0) return 0;
+    if (end - start >= 8) return loadEight(end - 8) >> (8 * (8 - available));  // ends at `end`
+    std::uint64_t v = 0;
+    for (std::size_t k = available; k > 0; --k) v = (v << 8) | static_cast<unsigned char>(p[k - 1]);
+    return v;
+}
+
+constexpr std::array<std::uint64_t, 9> digitScales = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                      100000000};
+
+// Adds the run of digits at p to `value`, digit by digit (modulo 2^64), and returns the
+// end of the run. Eight characters at a time: a byte is a digit when it lies in 0x30..0x39.
+TAMRIX_INLINE const char* accumulateDigits(const char* start, const char* p, const char* end, std::uint64_t& value) {
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+    std::uint64_t v = value;
+    for (;;) {
+        const std::uint64_t eight = loadUpToEight(start, p, end);
+        const std::uint64_t seven = eight & low7;
+        const std::uint64_t aboveNine = seven + 0x4646464646464646ULL;   // top bit: byte > 0x39
+        const std::uint64_t fromZero = seven + 0x5050505050505050ULL;    // top bit: byte >= 0x30
+        const std::uint64_t notDigit = ~(fromZero & ~aboveNine & ~eight) & high;
+        if (notDigit == 0) {
+            v = v * 100000000 + valueOfEightDigits(eight);
+            p += 8;
+            continue;
         }
-        if (((four & 0xF0F0F0F0u) | (((four + 0x06060606u) & 0xF0F0F0F0u) >> 4)) == 0x33333333u) {
-            count += 4;
-            if (count > maxDigits) return false;
-            four -= 0x30303030u;
-            four = (four * 10) + (four >> 8);                                 // pairs in bytes 0 and 2
-            value = value * 10000 + ((four & 0xFF) * 100 + ((four >> 16) & 0xFF));
-            i += 4;
+        const int count = std::countr_zero(notDigit) / 8;
+        if (count > 0) {
+            // The digits moved to the top, '0' in the bytes below them.
+            const int gap = 8 * (8 - count);
+            v = v * digitScales[static_cast<std::size_t>(count)] + valueOfEightDigits((eight << gap) | (zeros >> (64 - gap)));
+            p += count;
         }
+        value = v;
+        return p;
     }
-    for (; i < size && isDigit(static_cast<unsigned char>(data[i])); ++i) {
-        if (++count > maxDigits) return false;
-        value = value * 10 + static_cast<unsigned>(data[i] - '0');
-    }
-    position = i;
-    mantissa = value;
-    digitCount = count;
-    runLength = static_cast<int>(i - start);
-    return true;
 }
 
 // Value of c as a digit of the integer form, 99 when it is none.
@@ -329,56 +388,51 @@ std::string formatNumber(const Extended& x, Site site) {
 }
 
 Extended parseNumber(std::string_view text) {
-    const std::size_t n = text.size();
-    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
-    std::size_t i = 0;
-    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-    if (at(i) == '&') return parseIntegerForm(text, i + 1);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+    if (p == end) return Extended::zero();
+    if (*p == '&') return parseIntegerForm(text, static_cast<std::size_t>(p - text.data()) + 1);
 
     bool negative = false;
-    if (at(i) == '+' || at(i) == '-') {
-        negative = at(i) == '-';
-        ++i;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
     }
-    constexpr int maxDigits = 18;
+    // The digits go into one 64-bit number however many there are (it wraps harmlessly
+    // past 19 of them); a mantissa of more than 18 digits reads as 0 anyway.
     std::uint64_t mantissa = 0;
-    int digitCount = 0;
-    int fractionDigits = 0;
-    int runLength = 0;
-    if (!readDigitRun(text, i, mantissa, digitCount, maxDigits, runLength)) return Extended::zero();
-    if (at(i) == '.') {
-        ++i;
-        if (!readDigitRun(text, i, mantissa, digitCount, maxDigits, fractionDigits)) return Extended::zero();
+    const char* const integerStart = p;
+    p = accumulateDigits(text.data(), p, end, mantissa);
+    std::size_t digitCount = static_cast<std::size_t>(p - integerStart);
+    std::size_t fractionDigits = 0;
+    if (p != end && *p == '.') {
+        const char* const fractionStart = ++p;
+        p = accumulateDigits(text.data(), p, end, mantissa);
+        fractionDigits = static_cast<std::size_t>(p - fractionStart);
+        digitCount += fractionDigits;
     }
-    if (digitCount == 0) return Extended::zero();
+    if (digitCount == 0 || digitCount > 18) return Extended::zero();
 
-    int scale = -fractionDigits;
-    const unsigned char letter = at(i);
-    if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
-        ++i;
+    int scale = -static_cast<int>(fractionDigits);
+    if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+        ++p;
         bool exponentNegative = false;
-        if (at(i) == '+' || at(i) == '-') {
-            exponentNegative = at(i) == '-';
-            ++i;
+        if (p != end && (*p == '+' || *p == '-')) {
+            exponentNegative = *p == '-';
+            ++p;
         }
-        if (!isDigit(at(i))) return Extended::zero();
+        if (p == end || !isDigit(static_cast<unsigned char>(*p))) return Extended::zero();
         int exponent = 0;
-        for (; isDigit(at(i)); ++i) {
-            exponent = exponent * 10 + (at(i) - '0');
+        for (; p != end && isDigit(static_cast<unsigned char>(*p)); ++p) {
+            exponent = exponent * 10 + (*p - '0');
             if (exponent > 324) return Extended::zero();
         }
         scale += exponentNegative ? -exponent : exponent;
         if (scale < -306 || scale > 306) return Extended::zero();
     }
 
-    // R(B * m) * 2^E, or R(B / m) * 2^-E. With B below 10^18 and |scale| at most 324 the
-    // result lies far inside the exponent range, so the power of two can go on m first
-    // and the product or quotient is the same.
-    ArithFlags flags;
-    const Extended b = Extended::fromParts(negative, 63, mantissa);
-    const PowerOfTen p = powerOfTen(scale >= 0 ? scale : -scale);
-    const Extended m = Extended::fromParts(false, p.m.exponent() + p.e, p.m.significand());
-    return scale >= 0 ? multiply(b, m, flags) : divide(b, m, p.mReciprocal, flags);
+    return scaledMantissa(negative, mantissa, scale);
 }
 
 float roundToSingle(const Extended& x, Site site) {

@@ -17,3 +17,9 @@ tamrix_add_test(textio_extended_differential_test
 tamrix_add_test(textio_extended_differential_long_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/extended_differential_test.cpp LIBS tamrix_numbers LABELS slow)
 target_compile_definitions(textio_extended_differential_long_test PRIVATE TAMRIX_DIFFERENTIAL_PAIRS=8000000)
+
+# parseNumber and powerOfTen against plain versions of their steps, over hand-made and
+# random texts and from many threads.
+find_package(Threads REQUIRED)
+tamrix_add_test(textio_number_text_differential_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/number_text_differential_test.cpp LIBS tamrix_numbers Threads::Threads)
