@@ -407,10 +407,14 @@ Extended parseNumber(std::string_view text) {
     std::size_t digitCount = static_cast<std::size_t>(p - integerStart);
     std::size_t fractionDigits = 0;
     if (p != end && *p == '.') {
+        // The fraction on its own, so that its digits are not waiting for the others.
+        std::uint64_t fraction = 0;
         const char* const fractionStart = ++p;
-        p = accumulateDigits(text.data(), p, end, mantissa);
+        p = accumulateDigits(text.data(), p, end, fraction);
         fractionDigits = static_cast<std::size_t>(p - fractionStart);
         digitCount += fractionDigits;
+        if (digitCount > 18) return Extended::zero();
+        mantissa = mantissa * exactPowers[fractionDigits] + fraction;
     }
     if (digitCount == 0 || digitCount > 18) return Extended::zero();
 

@@ -148,10 +148,10 @@ constexpr std::uint64_t div128ByNormalized(const U128& n, std::uint64_t d, std::
     U128 q = addU128(mul64(v, n.hi), n);
     q.hi += 1;
     std::uint64_t r = n.lo - q.hi * d;
-    if (r > q.lo) {
-        q.hi -= 1;
-        r += d;
-    }
+    // The first correction is needed about as often as not: done without a branch.
+    const std::uint64_t down = 0 - static_cast<std::uint64_t>(r > q.lo);
+    q.hi += down;
+    r += down & d;
     if (r >= d) {
         q.hi += 1;
         r -= d;
