@@ -42,7 +42,7 @@ std::int64_t wholeValue(const Extended& whole) {
     return whole.negative() ? -magnitude : magnitude;
 }
 
-// Steps 2.1 to 2.5, for n outside 0..18.
+// 10^n from log2(10), for n outside 0..18: m is 2^(r/2) squared, r the fraction of n * log2(10).
 PowerOfTen computePowerOfTen(int n) {
     ArithFlags flags;
     const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
