@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <cctype>
+#include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace tamrix {
@@ -14,10 +17,29 @@ namespace {
 
 std::uint32_t bitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+// A case's text as a test name can carry it: letters, digits and . + - & as they are, a
+// blank as _, any other byte as xNN.
+std::string nameOf(std::string_view text) {
+    std::string name;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (std::isalnum(byte) || ch == '.' || ch == '+' || ch == '-' || ch == '&') {
+            name.push_back(ch);
+        } else if (ch == ' ') {
+            name.push_back('_');
+        } else {
+            constexpr const char* hex = "0123456789ABCDEF";
+            name += {'x', hex[byte >> 4], hex[byte & 15]};
+        }
+    }
+    return name.empty() ? "empty" : name;
+}
+
 struct FormatCase {
     Extended value;
     const char* text;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << "gives_" << nameOf(c.text); }
 
 class FormatNumberTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -111,6 +133,7 @@ struct ParseCase {
     std::string text;
     Extended value;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << "text_" << nameOf(c.text); }
 
 class ParseNumberTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -174,6 +197,7 @@ struct StoredCase {
     const char* text;
     std::uint32_t bits;
 };
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << "text_" << nameOf(c.text); }
 
 class StoredSingleTest : public ::testing::TestWithParam<StoredCase> {};
 
@@ -221,6 +245,7 @@ struct WholeCase {
     const char* text;
     std::int16_t value;
 };
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << "text_" << nameOf(c.text); }
 
 class RoundToInt16Test : public ::testing::TestWithParam<WholeCase> {};
 
