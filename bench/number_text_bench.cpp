@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "textio/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "info/value_list.h"
-#include "textio/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

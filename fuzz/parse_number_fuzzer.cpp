@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/text_file.h"
+#include "files/text_file.h"
 
 namespace {
 

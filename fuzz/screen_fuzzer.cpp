@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "textio/cp437.h"
-#include "textio/number_text.h"
-#include "textio/screen.h"
-#include "textio/terminal.h"
+#include "console/cp437.h"
+#include "numbers/number_text.h"
+#include "console/screen.h"
+#include "console/terminal.h"
 
 namespace {
 

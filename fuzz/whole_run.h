@@ -14,8 +14,8 @@
 
 #include "control/run.h"
 #include "fuzz_support.h"
-#include "textio/number_text.h"
-#include "textio/screen.h"
+#include "numbers/number_text.h"
+#include "console/screen.h"
 
 namespace tamrix::fuzz {
 

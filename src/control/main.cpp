@@ -5,8 +5,8 @@
 #include <span>
 
 #include "control/run.h"
-#include "textio/command_tail.h"
-#include "textio/terminal.h"
+#include "files/command_tail.h"
+#include "console/terminal.h"
 
 namespace {
 constexpr int standardOutput = 1;  // the same descriptor on POSIX and in the Windows C run time

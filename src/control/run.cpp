@@ -4,9 +4,9 @@
 #include "help/usage.h"
 #include "info/viewer_info.h"
 #include "scene/scene_writer.h"
-#include "textio/number_text.h"
-#include "textio/run_error.h"
-#include "textio/text_file.h"
+#include "numbers/number_text.h"
+#include "run_error.h"
+#include "files/text_file.h"
 
 namespace tamrix {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace tamrix {
 

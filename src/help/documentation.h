@@ -1,8 +1,8 @@
 // The guide the program writes about itself: tamrix.doc in the working directory.
 #pragma once
 
-#include "textio/screen.h"
-#include "textio/text_file.h"
+#include "console/screen.h"
+#include "files/text_file.h"
 
 namespace tamrix {
 

@@ -2,7 +2,7 @@
 // does not know.
 #pragma once
 
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace tamrix {
 

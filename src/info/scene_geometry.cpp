@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "textio/number_text.h"
+#include "numbers/number_text.h"
 
 namespace tamrix {
 

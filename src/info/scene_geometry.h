@@ -5,7 +5,7 @@
 #include <array>
 
 #include "info/value_list.h"
-#include "textio/text.h"
+#include "files/text.h"
 
 namespace tamrix {
 

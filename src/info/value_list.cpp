@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "textio/number_text.h"
+#include "numbers/number_text.h"
 
 namespace tamrix {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "textio/run_error.h"
-#include "textio/text.h"
+#include "run_error.h"
+#include "files/text.h"
 
 namespace tamrix {
 

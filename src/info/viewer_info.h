@@ -6,9 +6,9 @@
 
 #include "info/scene_geometry.h"
 #include "info/value_list.h"
-#include "textio/screen.h"
-#include "textio/text.h"
-#include "textio/text_file.h"
+#include "console/screen.h"
+#include "files/text.h"
+#include "files/text_file.h"
 
 namespace tamrix {
 

@@ -6,9 +6,9 @@
 
 #include "info/scene_geometry.h"
 #include "info/viewer_info.h"
-#include "textio/number_text.h"
-#include "textio/screen.h"
-#include "textio/text_file.h"
+#include "numbers/number_text.h"
+#include "console/screen.h"
+#include "files/text_file.h"
 
 namespace tamrix {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "control/scratch.h"
+#include "support/scratch.h"
 #include "help/expected_screens.h"
-#include "textio/terminal.h"
+#include "console/terminal.h"
 
 namespace tamrix {
 namespace {

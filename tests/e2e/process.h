@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/scratch.h"
+#include "support/scratch.h"
 
 namespace tamrix::testing {
 

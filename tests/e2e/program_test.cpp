@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/scratch.h"
+#include "support/scratch.h"
 #include "e2e/process.h"
 #include "help/expected_screens.h"
 

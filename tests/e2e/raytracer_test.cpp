@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "control/scratch.h"
+#include "support/scratch.h"
 #include "e2e/process.h"
 
 namespace tamrix {

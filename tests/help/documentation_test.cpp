@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "control/scratch.h"
+#include "support/scratch.h"
 #include "help/expected_screens.h"
 
 namespace tamrix {

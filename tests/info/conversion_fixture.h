@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/run_error.h"
-#include "textio/screen.h"
+#include "run_error.h"
+#include "console/screen.h"
 
 namespace tamrix::testing {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/os_file.h"
-#include "textio/text_file.h"
+#include "files/os_file.h"
+#include "files/text_file.h"
 
 namespace tamrix {
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "control/scratch.h"
-#include "textio/run_error.h"
+#include "support/scratch.h"
+#include "run_error.h"
 
 namespace tamrix {
 namespace {

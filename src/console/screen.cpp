@@ -1,0 +1,200 @@
+#include "console/screen.h"
+
+#include <stdexcept>
+
+#include "numbers/number_text.h"
+#include "console/terminal.h"
+
+namespace tamrix {
+
+namespace {
+
+constexpr std::uint8_t bell = 7;
+constexpr std::uint8_t tab = 9;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t home = 11;
+constexpr std::uint8_t formFeed = 12;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t cursorRight = 28;
+constexpr std::uint8_t cursorLeft = 29;
+constexpr std::uint8_t cursorUp = 30;
+constexpr std::uint8_t cursorDown = 31;
+
+constexpr int tabWidth = 8;
+
+}  // namespace
+
+Console::Console(Renderer* renderer) : renderer_(renderer) {}
+
+void Console::clearScreen() {
+    const Cell blank{' ', colour_.foreground, colour_.blink, colour_.background};
+    for (auto& row : cells_) row.fill(blank);
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+    moveHeldBack_ = false;
+    if (renderer_) {
+        renderer_->screenCleared(*this);
+        renderer_->cursorMoved(*this);
+    }
+}
+
+void Console::setColour(int foreground, int background, Site site) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+        failRun(RunError::invalidOperation, site);
+    }
+    colour_.foreground = static_cast<std::uint8_t>(foreground & 15);
+    colour_.blink = foreground >= 16;
+    colour_.background = static_cast<std::uint8_t>(background & 7);
+}
+
+void Console::showText(std::string_view text) {
+    // With a move held back the cursor is in effect at column 1 of the next row already,
+    // where every text of up to 80 characters fits.
+    const auto length = static_cast<long>(text.size());
+    if (!moveHeldBack_ && length <= columns && cursorColumn_ + length - 1 > columns) nextRow();
+    showWithoutFit(text);
+}
+
+void Console::showWithoutFit(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        showCharacter(static_cast<std::uint8_t>(text[i]), i + 1 == text.size());
+    }
+}
+
+void Console::showLineEnd() { nextRow(); }
+
+void Console::showNumber(const Extended& value, Site site) { showText(formatNumber(value, site)); }
+
+void Console::showFailureReport(RunError error, Site site) {
+    colour_ = Colour{};
+    showLineEnd();
+    std::string report = "Error";
+    report += formatNumber(Extended::fromInt64(errorNumber(error)), site);
+    report += " at pgm-ctr:";
+    report += formatNumber(Extended::fromInt64(siteNumber(site)), site);
+    showWithoutFit(report);
+}
+
+void Console::finish() {
+    if (renderer_) renderer_->finish(*this);
+}
+
+const Cell& Console::cell(int row, int column) const {
+    if (row < 1 || row > rows || column < 1 || column > columns) {
+        throw std::out_of_range("screen cell outside 25 rows by 80 columns");
+    }
+    return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+}
+
+std::string Console::rowGlyphs(int row) const {
+    std::string glyphs;
+    glyphs.reserve(columns);
+    for (int column = 1; column <= columns; ++column) glyphs += static_cast<char>(cell(row, column).glyph);
+    return glyphs;
+}
+
+std::string Console::rowText(int row) const {
+    std::string text = rowGlyphs(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+void Console::showCharacter(std::uint8_t code, bool lastOfText) {
+    switch (code) {
+    case bell:
+        // Nothing is shown, so a held-back move still waits.
+        if (renderer_) renderer_->bell(*this);
+        return;
+    case tab: {
+        completeHeldBackMove();
+        const int blanks = tabWidth - (cursorColumn_ - 1) % tabWidth;
+        // Only the blank that lands in column 80 can be held back, and it is the tab's last.
+        for (int i = 0; i < blanks; ++i) putGlyph(' ', lastOfText);
+        return;
+    }
+    case lineFeed:
+    case carriageReturn:
+        showLineEnd();
+        return;
+    case home:
+        placeCursor(1, 1);
+        return;
+    case formFeed:
+        clearScreen();
+        return;
+    case cursorRight:
+        if (cursorColumn_ < columns) {
+            placeCursor(cursorRow_, cursorColumn_ + 1);
+        } else if (cursorRow_ < lastOutputRow) {
+            placeCursor(cursorRow_ + 1, 1);
+        } else {
+            placeCursor(cursorRow_, cursorColumn_);
+        }
+        return;
+    case cursorLeft:
+        if (cursorColumn_ > 1) {
+            placeCursor(cursorRow_, cursorColumn_ - 1);
+        } else if (cursorRow_ > 1) {
+            placeCursor(cursorRow_ - 1, columns);
+        } else {
+            placeCursor(cursorRow_, cursorColumn_);
+        }
+        return;
+    case cursorUp:
+        placeCursor(cursorRow_ > 1 ? cursorRow_ - 1 : cursorRow_, cursorColumn_);
+        return;
+    case cursorDown:
+        placeCursor(cursorRow_ < lastOutputRow ? cursorRow_ + 1 : cursorRow_, cursorColumn_);
+        return;
+    default:
+        putGlyph(code, lastOfText);
+        return;
+    }
+}
+
+void Console::putGlyph(std::uint8_t glyph, bool lastOfText) {
+    completeHeldBackMove();
+    cells_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
+        Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
+    if (renderer_) renderer_->cellChanged(*this, cursorRow_, cursorColumn_);
+    if (cursorColumn_ < columns) {
+        ++cursorColumn_;
+        if (renderer_) renderer_->cursorMoved(*this);
+    } else if (cursorRow_ >= lastOutputRow && lastOfText) {
+        moveHeldBack_ = true;
+    } else {
+        nextRow();
+    }
+}
+
+void Console::nextRow() {
+    moveHeldBack_ = false;
+    if (renderer_) renderer_->rowLeft(*this, cursorRow_);
+    cursorColumn_ = 1;
+    if (cursorRow_ >= lastOutputRow) {
+        cursorRow_ = lastOutputRow;
+        scroll();
+    } else {
+        ++cursorRow_;
+    }
+    if (renderer_) renderer_->cursorMoved(*this);
+}
+
+void Console::completeHeldBackMove() {
+    if (moveHeldBack_) nextRow();
+}
+
+void Console::placeCursor(int row, int column) {
+    moveHeldBack_ = false;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    if (renderer_) renderer_->cursorMoved(*this);
+}
+
+void Console::scroll() {
+    for (std::size_t row = 1; row + 1 < lastOutputRow; ++row) cells_[row] = cells_[row + 1];
+    cells_[lastOutputRow - 1].fill(Cell{' ', colour_.foreground, colour_.blink, colour_.background});
+    if (renderer_) renderer_->scrolled(*this);
+}
+
+}  // namespace tamrix

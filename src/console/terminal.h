@@ -1,0 +1,63 @@
+// Renderers of the screen model: a VT terminal, a plain transcript for files and pipes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace tamrix {
+
+// What a Console tells whoever shows it. Every call follows the change in the model,
+// except rowLeft, which comes just before the cursor leaves the row. Each has an empty
+// default, so a renderer only takes what it needs.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void cellChanged(const Console& /*console*/, int /*row*/, int /*column*/) {}
+    virtual void screenCleared(const Console& /*console*/) {}
+    virtual void scrolled(const Console& /*console*/) {}  // rows 2..24 moved up by one
+    virtual void cursorMoved(const Console& /*console*/) {}
+    // The cursor is about to leave `row` by a line end, a wrap or a scroll.
+    virtual void rowLeft(const Console& /*console*/, int /*row*/) {}
+    virtual void beep() {}
+    // The bell rings, with the screen as it stands; the default takes beep() above.
+    virtual void bell(const Console& /*console*/) { beep(); }
+    virtual void finish(const Console& /*console*/) {}
+};
+
+// The calls into the operating system the renderers make.
+namespace terminal_io {
+struct Size {
+    int rows = 0;
+    int columns = 0;
+};
+bool isTerminal(int fd);
+// Rows and columns of the terminal on `fd`; zeros when it cannot tell.
+Size size(int fd);
+// Readies a terminal for escape sequences and UTF-8 where that takes a switch; restore
+// puts back what prepare changed.
+void prepare(int fd);
+void restore(int fd);
+// Writes all of `bytes` as far as the other end takes them. Errors are dropped: the
+// run goes on when nobody reads its screen.
+void writeAll(int fd, std::string_view bytes);
+}  // namespace terminal_io
+
+// Where a renderer's bytes go; each call is one write to the terminal or file.
+using OutputSink = std::function<void(std::string_view bytes)>;
+
+// Draws the model in the top-left 80 by 25 cells of the terminal on `fd`. The terminal
+// is brought up to the model at each beep and at the finish, in one write each.
+std::unique_ptr<Renderer> makeVtRenderer(int fd);
+// A transcript of the rows, without colours or escape sequences.
+std::unique_ptr<Renderer> makePlainRenderer(int fd);
+// The VT renderer when `fd` is a terminal, else the plain one.
+std::unique_ptr<Renderer> makeRendererFor(int fd);
+
+// The same renderers writing to `sink`; the VT one for a terminal of `size` (zeros: 80 by 25).
+std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size);
+std::unique_ptr<Renderer> makePlainRenderer(OutputSink sink);
+
+}  // namespace tamrix

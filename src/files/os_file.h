@@ -1,0 +1,71 @@
+// The narrow interface between the text files and the operating system. text_file.cpp
+// holds every rule about names, blocks, lines and failed writes; an implementation of
+// this interface only makes the calls and says what the system's reason for a failure
+// maps to. One implementation per platform (os_file_posix.cpp, later os_file_windows.cpp).
+//
+// Every call returns an OsStatus: empty on success, else the RunError of the reason.
+// Interrupted calls are retried inside; they never come back as a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "run_error.h"
+#include "files/text.h"
+
+namespace tamrix::os {
+
+using NativeHandle = std::intptr_t;  // a file descriptor, or a HANDLE
+inline constexpr NativeHandle noHandle = -1;
+
+using OsStatus = std::optional<RunError>;
+
+// The directory that names are resolved in. The path is kept for platforms that work
+// with paths rather than with a directory handle.
+struct Directory {
+    std::filesystem::path path;
+    NativeHandle handle = noHandle;
+};
+
+struct FileFacts {
+    std::int64_t length = 0;
+    bool regular = false;  // a plain file, which can be cut back
+};
+
+// Opens the working directory; a missing directory (or one on its path) is 76.
+OsStatus openDirectory(const std::filesystem::path& path, Directory& directory);
+void closeDirectory(Directory& directory) noexcept;
+
+// Opens an existing entry for reading. A missing one is 53.
+OsStatus openForReading(const Directory& directory, std::string_view name, NativeHandle& file);
+// Opens an existing entry for writing at its end, never truncating. A missing one is 53.
+OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file);
+// Creates a new, empty entry for writing at its end. If an entry of that name exists
+// (a dangling link included), nothing is created and `exists` is set.
+OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists);
+
+// One read call of up to `size` bytes; `got` is 0 at the end of the file.
+OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got);
+// One write call; `written` may be short of `size`.
+OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written);
+OsStatus fileFacts(NativeHandle file, FileFacts& facts);
+OsStatus truncateTo(NativeHandle file, std::int64_t length);
+OsStatus removeEntry(const Directory& directory, std::string_view name);
+OsStatus closeFile(NativeHandle file);
+
+// The names of the entries of the directory, "." and ".." left out, in no set order.
+OsStatus listDirectory(const Directory& directory, std::vector<Text>& names);
+
+// Whether the platform can hold this name as a plain entry of the directory, beyond the
+// rules every platform shares (no separator, no NUL, not "." or ".."); false is refused
+// with 75.
+bool nameAllowed(std::string_view name);
+
+// The RunError that a system error code maps to.
+RunError runErrorFromSystem(int code);
+
+}  // namespace tamrix::os

@@ -1,0 +1,178 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "files/os_file.h"
+
+namespace tamrix::os {
+namespace {
+
+OsStatus lastError() { return runErrorFromSystem(errno); }
+
+int fd(NativeHandle handle) { return static_cast<int>(handle); }
+
+// Names reach the system as C strings; the callers have refused names holding a NUL.
+// Gives the error code, or 0.
+int openAt(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
+    const std::string cName(name);
+    int result;
+    do {
+        result = ::openat(fd(directory.handle), cName.c_str(), flags | O_CLOEXEC, 0666);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return errno;
+    file = result;
+    return 0;
+}
+
+OsStatus statusOf(int code) {
+    if (code == 0) return {};
+    return runErrorFromSystem(code);
+}
+
+}  // namespace
+
+RunError runErrorFromSystem(int code) {
+    switch (code) {
+        case ENOENT: return RunError::fileNotFound;
+        case ENOTDIR: return RunError::pathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case ETXTBSY: return RunError::accessDenied;
+        case EMFILE:
+        case ENFILE: return RunError::tooManyFiles;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return RunError::diskFull;
+        case EROFS: return RunError::writeProtected;
+        case EIO: return RunError::dataError;
+        case ENXIO:
+        case ENODEV: return RunError::deviceFailure;
+#ifdef ENOMEDIUM
+        case ENOMEDIUM: return RunError::driveNotReady;
+#endif
+#ifdef EMEDIUMTYPE
+        case EMEDIUMTYPE: return RunError::dataError;
+#endif
+        default: return RunError::fileSystemFailure;
+    }
+}
+
+OsStatus openDirectory(const std::filesystem::path& path, Directory& directory) {
+    int result;
+    do {
+        result = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        // Whatever is missing here lies on the path to the file, not the file itself.
+        if (errno == ENOENT || errno == ENOTDIR) return RunError::pathNotFound;
+        return lastError();
+    }
+    directory.path = path;
+    directory.handle = result;
+    return {};
+}
+
+void closeDirectory(Directory& directory) noexcept {
+    if (directory.handle != noHandle) ::close(fd(directory.handle));
+    directory.handle = noHandle;
+}
+
+OsStatus openForReading(const Directory& directory, std::string_view name, NativeHandle& file) {
+    return statusOf(openAt(directory, name, O_RDONLY, file));
+}
+
+OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file) {
+    return statusOf(openAt(directory, name, O_WRONLY | O_APPEND, file));
+}
+
+OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists) {
+    // O_EXCL also keeps a dangling symbolic link from creating a file somewhere else.
+    const int code = openAt(directory, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, file);
+    exists = code == EEXIST;
+    return statusOf(code);
+}
+
+OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got) {
+    ssize_t result;
+    do {
+        result = ::read(fd(file), buffer, size);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return lastError();
+    got = static_cast<std::size_t>(result);
+    return {};
+}
+
+OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written) {
+    ssize_t result;
+    do {
+        result = ::write(fd(file), data, size);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return lastError();
+    written = static_cast<std::size_t>(result);
+    return {};
+}
+
+OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
+    struct stat status {};
+    if (::fstat(fd(file), &status) != 0) return lastError();
+    facts.length = static_cast<std::int64_t>(status.st_size);
+    facts.regular = S_ISREG(status.st_mode);
+    return {};
+}
+
+OsStatus truncateTo(NativeHandle file, std::int64_t length) {
+    int result;
+    do {
+        result = ::ftruncate(fd(file), static_cast<off_t>(length));
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return lastError();
+    return {};
+}
+
+OsStatus removeEntry(const Directory& directory, std::string_view name) {
+    const std::string cName(name);
+    if (::unlinkat(fd(directory.handle), cName.c_str(), 0) != 0) return lastError();
+    return {};
+}
+
+OsStatus closeFile(NativeHandle file) {
+    // The descriptor is released even when close reports EINTR; retrying could close
+    // a descriptor that another open has been given meanwhile.
+    if (::close(fd(file)) != 0 && errno != EINTR) return lastError();
+    return {};
+}
+
+OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
+    NativeHandle listing = noHandle;
+    if (auto failure = statusOf(openAt(directory, ".", O_RDONLY | O_DIRECTORY, listing))) return failure;
+    DIR* stream = ::fdopendir(fd(listing));
+    if (stream == nullptr) {
+        const OsStatus failure = lastError();
+        ::close(fd(listing));
+        return failure;
+    }
+    names.clear();
+    OsStatus failure;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            if (errno != 0) failure = lastError();
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return failure;
+}
+
+bool nameAllowed(std::string_view) { return true; }
+
+}  // namespace tamrix::os

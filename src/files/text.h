@@ -1,0 +1,27 @@
+// Text: a byte string of 0 to 32767 characters, positions counted from 1. No encoding is
+// assumed anywhere; equality is byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run_error.h"
+
+namespace tamrix {
+
+using Text = std::string;
+
+inline constexpr int maxTextLength = 32767;
+
+// Characters from position `start` on, at most `length` of them; empty past the end.
+// Refused with 5 for a negative length or a start below 1.
+Text substring(std::string_view text, int start, int length, Site site);
+// The first `length` characters, or all of a shorter text. Refused with 5 for a negative length.
+Text leftPart(std::string_view text, int length, Site site);
+// The one-character text of `code`. Refused with 5 outside 0..255.
+Text charFromCode(int code, Site site);
+int textLength(std::string_view text);
+// a followed by b. Refused with 15 when the result would exceed 32767 characters.
+Text join(std::string_view a, std::string_view b, Site site);
+
+}  // namespace tamrix

@@ -1,0 +1,481 @@
+#include "numbers/number_text.h"
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+
+#include "numbers/wide_int.h"
+
+// The scanning steps of parseNumber are small and called from its one loop; inlined, the
+// state stays in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define TAMRIX_INLINE [[gnu::always_inline]] inline
+#else
+#define TAMRIX_INLINE inline
+#endif
+
+namespace tamrix {
+
+namespace {
+
+constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
+
+// log2(10) rounded to 64 significant bits: 0xd49a784bcd1b8afe * 2^-62.
+// (A function, not a global, so that it is ready whenever another file's start-up needs it.)
+Extended l2t() { return Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL); }
+
+constexpr std::array<std::uint64_t, 19> exactPowers = [] {
+    std::array<std::uint64_t, 19> p{};
+    std::uint64_t v = 1;
+    for (auto& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+// The whole number held by a whole-valued finite Extended below 2^63 in magnitude.
+std::int64_t wholeValue(const Extended& whole) {
+    if (!whole.isFinite() || whole.isZero() || whole.exponent() < 0) return 0;
+    const auto magnitude = static_cast<std::int64_t>(whole.significand() >> (63 - whole.exponent()));
+    return whole.negative() ? -magnitude : magnitude;
+}
+
+// 10^n from log2(10), for n outside 0..18: m is 2^(r/2) squared, r the fraction of n * log2(10).
+PowerOfTen computePowerOfTen(int n) {
+    ArithFlags flags;
+    const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
+    const Extended whole = floorToWhole(t);
+    const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
+    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
+    const Extended v = add(w, Extended::fromInt64(1), flags);
+    const Extended m = multiply(v, v, flags);
+    return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
+}
+
+// The exact powers 10^0..10^18, ready at compile time: 10^n = m * 2^e with m the power's
+// bits moved up to the top of the significand.
+struct ExactPower {
+    std::uint64_t significand = 0;
+    std::int32_t e = 0;
+    std::uint64_t reciprocal = 0;
+};
+constexpr std::array<ExactPower, 19> exactPowerParts = [] {
+    std::array<ExactPower, 19> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) {
+        const int lz = std::countl_zero(exactPowers[n]);
+        t[n].significand = exactPowers[n] << lz;
+        t[n].e = 63 - lz;
+        t[n].reciprocal = wide::reciprocal(t[n].significand);
+    }
+    return t;
+}();
+
+PowerOfTen exactPower(int n) {
+    const ExactPower& p = exactPowerParts[static_cast<std::size_t>(n)];
+    return PowerOfTen{Extended::fromParts(false, 0, p.significand), p.e, p.reciprocal};
+}
+
+// powerOfTen is pure, and each of the other values the program can ask for is worked out
+// the first time it is asked for: a run needs only a handful of them, and working out
+// all of them would cost more than the rest of a conversion. An entry is written by the
+// one thread that claims it and published by the release store of its state; a thread
+// that finds an entry being written works the value out for itself.
+constexpr int cachedPowerLimit = 400;
+constexpr std::size_t cachedPowerCount = 2 * cachedPowerLimit + 1;
+enum : std::uint8_t { powerMissing, powerBeingWritten, powerReady };
+constinit std::array<std::atomic<std::uint8_t>, cachedPowerCount> cachedPowerState{};
+constinit std::array<PowerOfTen, cachedPowerCount> cachedPowers{};
+
+const PowerOfTen* readyPower(std::size_t index) {
+    return cachedPowerState[index].load(std::memory_order_acquire) == powerReady ? &cachedPowers[index] : nullptr;
+}
+
+PowerOfTen cachedPower(int n) {
+    const auto index = static_cast<std::size_t>(n + cachedPowerLimit);
+    if (const PowerOfTen* ready = readyPower(index)) return *ready;
+    const PowerOfTen p = computePowerOfTen(n);
+    std::uint8_t expected = powerMissing;
+    if (cachedPowerState[index].compare_exchange_strong(expected, powerBeingWritten, std::memory_order_relaxed)) {
+        cachedPowers[index] = p;
+        cachedPowerState[index].store(powerReady, std::memory_order_release);
+    }
+    return p;
+}
+
+// The significand and the whole power of two of powerOfTen(n): 10^n is close to
+// significand * 2^(e - 63).
+ExactPower powerParts(int n) {
+    if (n >= 0 && n <= 18) return exactPowerParts[static_cast<std::size_t>(n)];
+    const PowerOfTen p = powerOfTen(n);
+    return ExactPower{p.m.significand(), p.m.exponent() + p.e, p.mReciprocal};
+}
+
+// R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
+// powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
+// less what they need for operands this never sees. With B below 10^18 and |scale| at
+// most 324 the result lies far inside the exponent range, so it is always rounded to
+// the full 64 bits and the power of two can go on m first.
+Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
+    if (mantissa == 0) return Extended::zero(negative);
+    const int lz = std::countl_zero(mantissa);
+    const std::uint64_t b = mantissa << lz;
+    std::int32_t exponent = 63 - lz;
+    if (scale == 0) return Extended::fromParts(negative, exponent, b);  // B * 1, exact
+    const ExactPower p = powerParts(scale >= 0 ? scale : -scale);
+    std::uint64_t kept = 0;
+    bool roundBit = false;
+    bool rest = false;
+    if (scale > 0) {
+        wide::U128 product = wide::mul64(b, p.significand);
+        exponent += p.e;
+        if ((product.hi >> 63) != 0) {
+            ++exponent;
+        } else {
+            product = wide::shiftLeft(product, 1);
+        }
+        kept = product.hi;
+        roundBit = (product.lo >> 63) != 0;
+        rest = (product.lo << 1) != 0;
+    } else {
+        // Scale the dividend so that the quotient has its top bit set.
+        exponent -= p.e;
+        wide::U128 n{b >> 1, b << 63};
+        if (b < p.significand) {
+            n = wide::U128{b, 0};
+            --exponent;
+        }
+        std::uint64_t r = 0;
+        kept = wide::div128ByNormalized(n, p.significand, p.reciprocal, r);
+        // The remainder against half the divisor gives the next bit and whether more follow.
+        roundBit = r >= p.significand - r;
+        rest = r != 0 && r != p.significand - r;
+    }
+    // Rounded without branches: the round bit is as likely set as not.
+    const std::uint64_t up = static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(rest) | (kept & 1));
+    const std::uint64_t rounded = kept + up;
+    const bool carried = rounded < kept;  // out of 64 bits: 2^64 = 2^63 * 2
+    exponent += carried ? 1 : 0;
+    return Extended::fromParts(negative, exponent, carried ? topBit : rounded);
+}
+
+// Two decimal digits at a time.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> d{};
+    for (int i = 0; i < 100; ++i) {
+        d[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        d[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return d;
+}();
+
+// Writes the decimal digits of v (no leading zeros; "0" for 0) and returns their count.
+int writeDecimal(std::uint64_t v, char* out) {
+    char buf[20];
+    int pos = 20;
+    while (v >= 100) {
+        const auto pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        buf[--pos] = digitPairs[pair + 1];
+        buf[--pos] = digitPairs[pair];
+    }
+    if (v >= 10) {
+        const auto pair = static_cast<std::size_t>(v) * 2;
+        buf[--pos] = digitPairs[pair + 1];
+        buf[--pos] = digitPairs[pair];
+    } else {
+        buf[--pos] = static_cast<char>('0' + v);
+    }
+    const int count = 20 - pos;
+    std::memcpy(out, buf + pos, static_cast<std::size_t>(count));
+    return count;
+}
+
+// Count of the digits left after dropping the zeros at the end of digits[0..count).
+int withoutTrailingZeros(const char* digits, int count) {
+    while (count > 0 && digits[count - 1] == '0') --count;
+    return count;
+}
+
+// Nearest whole number to e * log10(2), from a 40-bit fixed-point log10(2). The error
+// (below 2^-27 for every exponent of the format) is far smaller than the distance of any
+// e * log10(2) from a halfway point.
+int decimalExponentEstimate(std::int32_t e) {
+    constexpr std::int64_t log10Of2 = 330985980542;  // log10(2) * 2^40, rounded
+    return static_cast<int>((static_cast<std::int64_t>(e) * log10Of2 + (std::int64_t{1} << 39)) >> 40);
+}
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Eight characters at p, first in the lowest byte whatever the byte order of the machine.
+std::uint64_t loadEight(const char* p) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+// The value of eight decimal digits, first digit in the lowest byte.
+std::uint32_t valueOfEightDigits(std::uint64_t v) {
+    v -= 0x3030303030303030ULL;
+    v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return static_cast<std::uint32_t>(v);
+}
+
+// Up to eight characters from p on, first in the lowest byte whatever the byte order of
+// the machine, zero bytes past `end`; never reads outside [start, end).
+TAMRIX_INLINE std::uint64_t loadUpToEight(const char* start, const char* p, const char* end) {
+    const auto available = static_cast<std::size_t>(end - p);
+    if (available >= 8) return loadEight(p);
+    if (available == 0) return 0;
+    if (end - start >= 8) return loadEight(end - 8) >> (8 * (8 - available));  // ends at `end`
+    std::uint64_t v = 0;
+    for (std::size_t k = available; k > 0; --k) v = (v << 8) | static_cast<unsigned char>(p[k - 1]);
+    return v;
+}
+
+constexpr std::array<std::uint64_t, 9> digitScales = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                      100000000};
+
+// Adds the run of digits at p to `value`, digit by digit (modulo 2^64), and returns the
+// end of the run. Eight characters at a time: a byte is a digit when it lies in 0x30..0x39.
+TAMRIX_INLINE const char* accumulateDigits(const char* start, const char* p, const char* end, std::uint64_t& value) {
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+    std::uint64_t v = value;
+    for (;;) {
+        const std::uint64_t eight = loadUpToEight(start, p, end);
+        const std::uint64_t seven = eight & low7;
+        const std::uint64_t aboveNine = seven + 0x4646464646464646ULL;   // top bit: byte > 0x39
+        const std::uint64_t fromZero = seven + 0x5050505050505050ULL;    // top bit: byte >= 0x30
+        const std::uint64_t notDigit = ~(fromZero & ~aboveNine & ~eight) & high;
+        if (notDigit == 0) {
+            v = v * 100000000 + valueOfEightDigits(eight);
+            p += 8;
+            continue;
+        }
+        const int count = std::countr_zero(notDigit) / 8;
+        if (count > 0) {
+            // The digits moved to the top, '0' in the bytes below them.
+            const int gap = 8 * (8 - count);
+            v = v * digitScales[static_cast<std::size_t>(count)] + valueOfEightDigits((eight << gap) | (zeros >> (64 - gap)));
+            p += count;
+        }
+        value = v;
+        return p;
+    }
+}
+
+// Value of c as a digit of the integer form, 99 when it is none.
+unsigned digitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10u;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10u;
+    return 99;
+}
+
+Extended parseIntegerForm(std::string_view text, std::size_t i) {
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
+    unsigned base = 8;
+    switch (at(i)) {
+        case 'H': case 'h': base = 16; ++i; break;
+        case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
+        case 'B': case 'b': base = 2; ++i; break;
+        default: break;  // octal, and the character is a digit or the end
+    }
+    if (digitValue(at(i)) >= base) return Extended::zero();
+    std::uint32_t value = 0;
+    for (unsigned d = digitValue(at(i)); d < base; d = digitValue(at(++i))) {
+        value = value * base + d;
+        if (value > 0xFFFF) return Extended::zero();
+    }
+    return Extended::fromInt64(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+}
+
+}  // namespace
+
+Extended log2Of10() { return l2t(); }
+
+PowerOfTen powerOfTen(int n) {
+    if (n >= 0 && n <= 18) return exactPower(n);
+    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n);
+    return computePowerOfTen(n);
+}
+
+std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    if (x.isZero()) {
+        std::memcpy(out, " 0 ", 3);
+        return 3;
+    }
+    char digits[24];
+    int nd = 0;
+    int q = 0;
+    const std::int32_t e = x.exponent();
+    const int k = decimalExponentEstimate(e);
+    const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
+    if (whole && k >= 0 && k <= 15) {
+        nd = writeDecimal(x.significand() >> (63 - e), digits);
+    } else {
+        ArithFlags flags;
+        q = k - 15;
+        const PowerOfTen p = powerOfTen(15 - k);
+        // R(s * m) * 2^(e + E): y lies near 10^15, far inside the exponent range, so the
+        // power of two can go on s first and the product is the same.
+        const Extended s = Extended::fromParts(false, e + p.e, x.significand());
+        Extended y = multiply(s, p.m, flags);
+        static const Extended tenPow15 = Extended::fromUint64(exactPowers[15]);
+        if (compare(y, tenPow15) < 0) {
+            y = multiply(y, Extended::fromInt64(10), flags);
+            --q;
+        }
+        const Extended rounded = roundToWholeEven(y);
+        nd = writeDecimal(static_cast<std::uint64_t>(wholeValue(rounded)), digits);
+    }
+
+    std::size_t len = 0;
+    out[len++] = x.negative() ? '-' : ' ';
+    auto put = [&](const char* from, int count) {
+        std::memcpy(out + len, from, static_cast<std::size_t>(count));
+        len += static_cast<std::size_t>(count);
+    };
+    if (q == 0) {
+        put(digits, nd);
+    } else if (q < 0 && -q <= 16) {
+        const int f = -q;
+        put(digits, nd - f);
+        const int kept = withoutTrailingZeros(digits + (nd - f), f);
+        if (kept > 0) {
+            out[len++] = '.';
+            put(digits + (nd - f), kept);
+        }
+    } else {
+        out[len++] = digits[0];
+        const int kept = withoutTrailingZeros(digits + 1, nd - 1);
+        if (kept > 0) {
+            out[len++] = '.';
+            put(digits + 1, kept);
+        }
+        const int exponent = nd - 1 + q;
+        out[len++] = 'E';
+        out[len++] = exponent < 0 ? '-' : '+';
+        const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+        if (magnitude < 1000) {
+            out[len++] = static_cast<char>('0' + magnitude / 100);
+            out[len++] = digitPairs[(magnitude % 100) * 2];
+            out[len++] = digitPairs[(magnitude % 100) * 2 + 1];
+        } else {
+            len += static_cast<std::size_t>(writeDecimal(magnitude, out + len));
+        }
+    }
+    out[len++] = ' ';
+    return len;
+}
+
+std::string formatNumber(const Extended& x, Site site) {
+    char buf[formatNumberCapacity];
+    const std::size_t len = formatNumberTo(x, site, buf);
+    return std::string(buf, len);
+}
+
+Extended parseNumber(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+    if (p == end) return Extended::zero();
+    if (*p == '&') return parseIntegerForm(text, static_cast<std::size_t>(p - text.data()) + 1);
+
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // The digits go into one 64-bit number however many there are (it wraps harmlessly
+    // past 19 of them); a mantissa of more than 18 digits reads as 0 anyway.
+    std::uint64_t mantissa = 0;
+    const char* const integerStart = p;
+    p = accumulateDigits(text.data(), p, end, mantissa);
+    std::size_t digitCount = static_cast<std::size_t>(p - integerStart);
+    std::size_t fractionDigits = 0;
+    if (p != end && *p == '.') {
+        // The fraction on its own, so that its digits are not waiting for the others.
+        std::uint64_t fraction = 0;
+        const char* const fractionStart = ++p;
+        p = accumulateDigits(text.data(), p, end, fraction);
+        fractionDigits = static_cast<std::size_t>(p - fractionStart);
+        digitCount += fractionDigits;
+        if (digitCount > 18) return Extended::zero();
+        mantissa = mantissa * exactPowers[fractionDigits] + fraction;
+    }
+    if (digitCount == 0 || digitCount > 18) return Extended::zero();
+
+    int scale = -static_cast<int>(fractionDigits);
+    if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+        ++p;
+        bool exponentNegative = false;
+        if (p != end && (*p == '+' || *p == '-')) {
+            exponentNegative = *p == '-';
+            ++p;
+        }
+        if (p == end || !isDigit(static_cast<unsigned char>(*p))) return Extended::zero();
+        int exponent = 0;
+        for (; p != end && isDigit(static_cast<unsigned char>(*p)); ++p) {
+            exponent = exponent * 10 + (*p - '0');
+            if (exponent > 324) return Extended::zero();
+        }
+        scale += exponentNegative ? -exponent : exponent;
+        if (scale < -306 || scale > 306) return Extended::zero();
+    }
+
+    return scaledMantissa(negative, mantissa, scale);
+}
+
+float roundToSingle(const Extended& x, Site site) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    const std::uint32_t sign = x.negative() ? 0x80000000u : 0;
+    if (x.isZero()) return std::bit_cast<float>(sign);
+    const std::int32_t e = x.exponent();
+    if (e > 127) failRun(RunError::overflow, site);
+    // Keep 24 bits, fewer below 2^-126 where the step is 2^-149.
+    const int shift = 40 + (e < -126 ? (-126 - e) : 0);
+    const std::uint64_t sig = x.significand();
+    std::uint64_t kept = 0;
+    bool roundBit = false;
+    bool rest = false;
+    if (shift < 64) {
+        kept = sig >> shift;
+        roundBit = ((sig >> (shift - 1)) & 1) != 0;
+        rest = (sig & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
+    } else if (shift == 64) {
+        roundBit = (sig & topBit) != 0;
+        rest = (sig << 1) != 0;
+    }
+    if (roundBit && (rest || (kept & 1) != 0)) ++kept;
+    // With the leading bit included, kept adds one to the exponent field; a carry to
+    // 2^24 moves on to the next binade by itself, and a subnormal that rounds up to
+    // 2^23 becomes the smallest normal.
+    const std::uint64_t bits = e < -126 ? kept : (static_cast<std::uint64_t>(e + 126) << 23) + kept;
+    if (bits >= 0x7F800000u) failRun(RunError::overflow, site);
+    return std::bit_cast<float>(sign | static_cast<std::uint32_t>(bits));
+}
+
+std::int16_t roundToInt16(const Extended& x, Site site) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    const Extended r = roundToWholeEven(x);
+    if (r.isZero()) return 0;
+    if (r.exponent() > 15) failRun(RunError::overflow, site);
+    const std::int64_t v = wholeValue(r);
+    if (v < -32768 || v > 32767) failRun(RunError::overflow, site);
+    return static_cast<std::int16_t>(v);
+}
+
+}  // namespace tamrix

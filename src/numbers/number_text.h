@@ -1,0 +1,49 @@
+// The number text of the program: how numbers are written to the console and to files,
+// and how they are read from text.
+//
+//   formatNumber(640)                    -> " 640 "
+//   formatNumber(-0.5)                   -> "-.5 "
+//   formatNumber(single nearest 0.1)     -> " .1000000014901161 "
+//   formatNumber(0.0625)                 -> " 6.25E-002 "
+//   parseNumber("1.5 2.5")               -> 1.5
+//   parseNumber("&HFFFF")                -> -1
+//   parseNumber("1.5E")                  -> 0
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "numbers/extended.h"
+#include "run_error.h"
+
+namespace tamrix {
+
+static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559,
+              "stored reals must be IEEE single precision");
+
+struct PowerOfTen {
+    Extended m;          // 1 <= m < 2
+    std::int32_t e = 0;  // 10^n is close to m * 2^e
+    std::uint64_t mReciprocal = 0;  // divisorReciprocal(m), for dividing by m
+};
+PowerOfTen powerOfTen(int n);
+// log2(10) rounded to 64 significant bits, the constant of powerOfTen.
+Extended log2Of10();
+
+// The number text of x; refused with 6 at `site` when x is not a finite number.
+std::string formatNumber(const Extended& x, Site site);
+// The same text written to `out`, which holds at least formatNumberCapacity bytes;
+// returns its length.
+inline constexpr std::size_t formatNumberCapacity = 32;
+std::size_t formatNumberTo(const Extended& x, Site site, char* out);
+// Never fails; text that holds no number gives 0.
+Extended parseNumber(std::string_view text);
+// Refused with 6 at `site` when |x| rounds to 2^128 or more.
+float roundToSingle(const Extended& x, Site site);
+// Refused with 6 at `site` when the rounded value lies outside -32768..32767.
+std::int16_t roundToInt16(const Extended& x, Site site);
+
+}  // namespace tamrix

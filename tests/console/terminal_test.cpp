@@ -1,0 +1,444 @@
+#include "console/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "help/usage.h"
+#include "console/cp437.h"
+
+namespace tamrix {
+namespace {
+
+constexpr Site site = Site::infoColour;
+const std::string esc = "\x1b";
+
+std::string repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
+
+// Every write a renderer makes, one string each.
+struct Writes {
+    std::vector<std::string> chunks;
+    OutputSink sink() {
+        return [this](std::string_view bytes) { chunks.emplace_back(bytes); };
+    }
+    std::string all() const {
+        std::string joined;
+        for (const auto& c : chunks) joined += c;
+        return joined;
+    }
+};
+
+// What the VT renderer writes for a cleared screen of blanks in 7 on 0 with `firstRow`
+// on row 1, up to and including the last cell.
+std::string clearedScreenWith(const std::string& firstRow, int rows = 25, int columns = 80) {
+    std::string s = esc + "[0m" + esc + "[H" + esc + "[2J" + esc + "[37;40m" + firstRow +
+                    repeat(' ', columns - static_cast<int>(firstRow.size()));
+    for (int row = 2; row <= rows; ++row) s += esc + "[" + std::to_string(row) + ";1H" + repeat(' ', columns);
+    return s;
+}
+
+TEST(VtRenderer, DrawsTheWholeRunInOneWriteAndLeavesTheCursorWithTheModel) {
+    Writes writes;
+    auto renderer = makeVtRenderer(writes.sink(), {25, 80});
+    Console console(renderer.get());
+    console.clearScreen();
+    console.showText("Hi");
+    console.finish();
+    ASSERT_EQ(writes.chunks.size(), 1u);
+    EXPECT_EQ(writes.chunks[0], clearedScreenWith("Hi") + esc + "[0m" + esc + "[1;3H");
+}
+
+TEST(VtRenderer, ABeepSendsTheScreenSoFarThenTheBellAndLaterOnlyTheChanges) {
+    Writes writes;
+    auto renderer = makeVtRenderer(writes.sink(), {25, 80});
+    Console console(renderer.get());
+    console.clearScreen();
+    console.showText("ab\a");
+    console.setColour(12, 0, site);
+    console.showText("c");
+    console.showText("\a");
+    console.setColour(12, 0, site);
+    console.showText("\vd");  // the same colour: no attribute change
+    console.finish();
+    ASSERT_EQ(writes.chunks.size(), 3u);
+    EXPECT_EQ(writes.chunks[0], clearedScreenWith("ab") + "\a");
+    EXPECT_EQ(writes.chunks[1], esc + "[1;3H" + esc + "[91mc\a");
+    EXPECT_EQ(writes.chunks[2], esc + "[1;1Hd" + esc + "[0m");  // the cursor is where the model's is
+}
+
+TEST(VtRenderer, MapsThePcPaletteByNameOntoTheAnsiColours) {
+    struct PaletteCase {
+        int foreground, background;
+        std::string sgr;  // after a screen drawn in 7 on 0
+    };
+    const PaletteCase cases[] = {
+        {0, 0, "30"},  {1, 0, "34"},  {2, 0, "32"},  {3, 0, "36"},  {4, 0, "31"},  {5, 0, "35"},
+        {6, 0, "33"},  {8, 0, "90"},  {9, 0, "94"},  {10, 0, "92"}, {11, 0, "96"}, {12, 0, "91"},
+        {13, 0, "95"}, {14, 0, "93"}, {15, 0, "97"}, {7, 1, "44"},  {7, 2, "42"},  {7, 3, "46"},
+        {7, 4, "41"},  {7, 5, "45"},  {7, 6, "43"},  {7, 7, "47"},  {7, 12, "41"}, {25, 0, "5;94"},
+        {29, 6, "5;95;43"}, {23, 0, "5"},
+    };
+    for (const auto& c : cases) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), {25, 80});
+        Console console(renderer.get());
+        console.clearScreen();
+        console.showText("\a");
+        console.setColour(c.foreground, c.background, site);
+        console.showText("X");
+        console.finish();
+        ASSERT_EQ(writes.chunks.size(), 2u);
+        EXPECT_EQ(writes.chunks[1], esc + "[1;1H" + esc + "[" + c.sgr + "mX" + esc + "[0m")
+            << c.foreground << " on " << c.background;
+    }
+}
+
+TEST(VtRenderer, ShowsEveryByteAsItsGlyphSoNoneReachesTheTerminalRaw) {
+    struct GlyphCase {
+        std::string text;
+        std::string shown;
+    };
+    const GlyphCase cases[] = {
+        {"\x1b[31m", "\xe2\x86\x90[31m"},       // ESC is an arrow, never an escape sequence
+        {std::string(1, '\0'), " "},
+        {"\x01\x02\x7f", "\xe2\x98\xba\xe2\x98\xbb\xe2\x8c\x82"},
+        {"\x82\xe1\xdb\xff", "\xc3\xa9\xc3\x9f\xe2\x96\x88\xc2\xa0"},
+        {"\x08\x1a\x1b\x9b", "\xe2\x97\x98\xe2\x86\x92\xe2\x86\x90\xc2\xa2"},
+    };
+    for (const auto& c : cases) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), {25, 80});
+        Console console(renderer.get());
+        console.clearScreen();
+        console.showText("\a");
+        console.showText(c.text);
+        console.finish();
+        ASSERT_EQ(writes.chunks.size(), 2u);
+        EXPECT_EQ(writes.chunks[1], esc + "[1;1H" + c.shown + esc + "[0m") << c.text;
+    }
+}
+
+TEST(VtRenderer, AMoveHeldBackAtTheEndLeavesTheTerminalWaitingToWrap) {
+    struct HeldCase {
+        terminal_io::Size size;
+        std::string tail;
+    };
+    const HeldCase cases[] = {
+        {{25, 80}, esc + "[24;80Hz" + esc + "[0m"},
+        {{24, 80}, esc + "[24;80Hz" + esc + "[0m"},
+        {{40, 132}, esc + "[24;80Hz" + esc + "[0m"},
+        {{20, 60}, esc + "[0m" + esc + "[20;60H"},  // row 24 is out of sight: the nearest cell
+    };
+    for (const auto& c : cases) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), c.size);
+        Console console(renderer.get());
+        console.clearScreen();
+        for (int i = 0; i < 23; ++i) console.showLineEnd();
+        console.showText(repeat(' ', 70) + repeat('z', 10));
+        console.finish();
+        ASSERT_EQ(writes.chunks.size(), 1u);
+        ASSERT_GE(writes.chunks[0].size(), c.tail.size());
+        EXPECT_EQ(writes.chunks[0].substr(writes.chunks[0].size() - c.tail.size()), c.tail)
+            << c.size.rows << " by " << c.size.columns;
+    }
+}
+
+TEST(VtRenderer, DrawsOnlyWhatASmallerTerminalCanShow) {
+    Writes writes;
+    auto renderer = makeVtRenderer(writes.sink(), {20, 60});
+    Console console(renderer.get());
+    console.clearScreen();
+    console.showText("Hi");
+    for (int i = 0; i < 22; ++i) console.showLineEnd();
+    console.showText(repeat('w', 70));
+    console.finish();
+    ASSERT_EQ(writes.chunks.size(), 1u);
+    // The cursor stands at row 23, column 71 of the model: the nearest the terminal has.
+    EXPECT_EQ(writes.chunks[0], clearedScreenWith("Hi", 20, 60) + esc + "[0m" + esc + "[20;60H");
+}
+
+// One cell as a terminal shows it; colours are ANSI numbers, -1 for the terminal's own.
+struct TerminalCell {
+    std::string glyph = " ";
+    int foreground = -1, background = -1;
+    bool blink = false;
+    friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+// A small VT terminal of 80 by 25 cells that understands what the renderer writes, so
+// that its picture can be compared with the model after any sequence of operations.
+class MiniTerminal {
+public:
+    using Shown = TerminalCell;
+
+    void feed(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1b) {
+                ASSERT_LT(i + 1, bytes.size());
+                ASSERT_EQ(bytes[i + 1], '[') << "only control sequences are written";
+                std::size_t end = i + 2;
+                while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
+                ASSERT_LT(end, bytes.size());
+                control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end + 1;
+            } else if (byte == '\a') {
+                ++bells;
+                ++i;
+            } else {
+                ASSERT_GE(byte, 0x20) << "a raw control character reached the terminal";
+                const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+                put(bytes.substr(i, length));
+                i += length;
+            }
+        }
+    }
+
+    const Shown& at(int row, int column) const {
+        return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    }
+    int row = 1, column = 1;
+    int bells = 0;
+
+private:
+    void control(const std::string& parameters, char final) {
+        std::vector<int> values;
+        std::size_t start = 0;
+        while (start <= parameters.size()) {
+            const std::size_t semicolon = std::min(parameters.find(';', start), parameters.size());
+            const std::string p = parameters.substr(start, semicolon - start);
+            values.push_back(p.empty() ? 0 : std::stoi(p));
+            start = semicolon + 1;
+        }
+        if (final == 'H') {
+            row = std::max(1, values[0]);
+            column = values.size() > 1 ? std::max(1, values[1]) : 1;
+            pendingWrap = false;
+        } else if (final == 'J') {
+            ASSERT_EQ(values[0], 2);
+            for (auto& r : cells) std::fill(r.begin(), r.end(), Shown{});
+        } else if (final == 'm') {
+            for (int v : values) {
+                if (v == 0) pen = Shown{};
+                else if (v == 5) pen.blink = true;
+                else if (v == 25) pen.blink = false;
+                else if (v >= 30 && v <= 37) pen.foreground = v - 30;
+                else if (v >= 90 && v <= 97) pen.foreground = v - 90 + 8;
+                else if (v >= 40 && v <= 47) pen.background = v - 40;
+                else ADD_FAILURE() << "unexpected attribute " << v;
+            }
+        } else {
+            ADD_FAILURE() << "unexpected control sequence ending in " << final;
+        }
+    }
+
+    void put(const std::string& glyph) {
+        if (pendingWrap) {
+            column = 1;
+            row = std::min(row + 1, 25);
+            pendingWrap = false;
+        }
+        Shown s = pen;
+        s.glyph = glyph;
+        cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = s;
+        if (column == 80) pendingWrap = true;
+        else ++column;
+    }
+
+    std::vector<std::vector<Shown>> cells = std::vector<std::vector<Shown>>(25, std::vector<Shown>(80));
+    Shown pen;
+    bool pendingWrap = false;
+};
+
+constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void expectTerminalShowsModel(const MiniTerminal& terminal, const Console& console, const std::string& context) {
+    int mismatches = 0;
+    for (int row = 1; row <= 25 && mismatches < 5; ++row) {
+        for (int column = 1; column <= 80 && mismatches < 5; ++column) {
+            const Cell& cell = console.cell(row, column);
+            const MiniTerminal::Shown expected{
+                std::string(cp437Glyph(cell.glyph)),
+                (cell.foreground & 8) + ansiOfPc[cell.foreground & 7], ansiOfPc[cell.background], cell.blink};
+            if (!(terminal.at(row, column) == expected)) {
+                ++mismatches;
+                ADD_FAILURE() << context << ": row " << row << " column " << column << " shows '"
+                              << terminal.at(row, column).glyph << "' in " << terminal.at(row, column).foreground
+                              << "/" << terminal.at(row, column).background;
+            }
+        }
+    }
+}
+
+TEST(VtRenderer, TheTerminalShowsTheModelAfterEveryWrite) {
+    // Texts made of letters, blanks, line ends, tabs, cursor controls, bells, clears and
+    // high bytes, in changing colours, from a fixed seed.
+    const std::string alphabet = std::string("abcXYZ   \t\n\r\x1c\x1d\x1e\x1f\v\a\x1b\x00\xb0\xdb\xff", 24);
+    std::mt19937 random(1234);
+    for (int round = 0; round < 16; ++round) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), {25, 80});
+        Console console(renderer.get());
+        MiniTerminal terminal;
+        console.clearScreen();
+        std::size_t seen = 0;
+        for (int step = 0; step < 40; ++step) {
+            if (random() % 7 == 0) console.setColour(static_cast<int>(random() % 32), static_cast<int>(random() % 16), site);
+            std::string text;
+            const auto length = random() % 120;
+            for (std::size_t i = 0; i < length; ++i) {
+                char ch = alphabet[random() % alphabet.size()];
+                if (ch == '\f' && random() % 4 != 0) ch = 'f';
+                text += ch;
+            }
+            if (random() % 50 == 0) text += '\f';
+            console.showText(text);
+            if (random() % 3 == 0) console.showLineEnd();
+            if (random() % 4 == 0) {
+                const auto before = writes.chunks.size();
+                console.showText("\a");
+                ASSERT_EQ(writes.chunks.size(), before + 1) << "a bell is one write";
+                while (seen < writes.chunks.size()) terminal.feed(writes.chunks[seen++]);
+                expectTerminalShowsModel(terminal, console, "round " + std::to_string(round) + " step " + std::to_string(step));
+            }
+        }
+        console.finish();
+        while (seen < writes.chunks.size()) terminal.feed(writes.chunks[seen++]);
+        expectTerminalShowsModel(terminal, console, "round " + std::to_string(round) + " at the end");
+        if (!console.moveHeldBack()) {
+            EXPECT_EQ(terminal.row, console.cursorRow());
+            EXPECT_EQ(terminal.column, console.cursorColumn());
+        }
+    }
+}
+
+TEST(PlainRenderer, TheUsageScreenIsItsLinesBetweenEmptyOnes) {
+    Writes writes;
+    auto renderer = makePlainRenderer(writes.sink());
+    Console console(renderer.get());
+    console.clearScreen();
+    showUsage(console);
+    console.finish();
+    EXPECT_EQ(writes.all(),
+              "\n\n\n\n"
+              " I only know four commandline parameters:\n"
+              "\n"
+              " [1]       :to create the scene file compatible with POVRAY v1.0 ,\n"
+              " [2]       :to create the scene file compatible with POVRAY v2.0 ,\n"
+              " [makedoc] :to write a simple tamrix.doc to disk,\n"
+              " [-h]      :to get the file you are reading now.\n"
+              "\n\n");
+    EXPECT_EQ(writes.chunks.size(), 1u);
+}
+
+TEST(PlainRenderer, WritesEachRowAsTheCursorLeavesIt) {
+    struct PlainCase {
+        std::string name;
+        std::function<void(Console&)> steps;
+        std::string expected;
+    };
+    const PlainCase cases[] = {
+        {"a wrap writes the full row, the rest comes at the end",
+         [](Console& c) { c.showText(repeat('a', 100)); }, repeat('a', 80) + "\n" + repeat('a', 20)},
+        {"the line-fit move writes the row it leaves",
+         [](Console& c) { c.showText(repeat('b', 50)); c.showText(repeat('c', 50)); },
+         repeat('b', 50) + "\n" + repeat('c', 50)},
+        {"trailing blanks and byte 0 are dropped, glyphs in UTF-8",
+         [](Console& c) { c.showText(std::string("\x01\x82 x  \0 ", 8)); c.showLineEnd(); },
+         "\xe2\x98\xba\xc3\xa9 x\n"},
+        {"an escape byte is its glyph",
+         [](Console& c) { c.showText("\x1b[2J"); }, "\xe2\x86\x90[2J"},
+        {"clears, bells and cursor controls write nothing",
+         [](Console& c) { c.showText("ab\x1f\x1e" "cd\a\f"); c.showText("\x1f\x1f\x1c"); }, ""},
+        {"a row is written as it stands when left",
+         [](Console& c) { c.showText("abcdef\x1f\x1e\vXY\n"); }, "XYcdef\n"},
+        {"a scroll writes row 24",
+         [](Console& c) {
+             for (int i = 0; i < 23; ++i) c.showLineEnd();
+             c.showText("last");
+             c.showLineEnd();
+             c.showText("new");
+         },
+         repeat('\n', 23) + "last\nnew"},
+        {"a move held back on row 24 writes the row at the end without a line end",
+         [](Console& c) {
+             for (int i = 0; i < 23; ++i) c.showLineEnd();
+             c.showText(repeat(' ', 70) + repeat('z', 10));
+         },
+         repeat('\n', 23) + repeat(' ', 70) + repeat('z', 10)},
+        {"the failure report ends the transcript without a line end",
+         [](Console& c) {
+             c.showText("abc");
+             c.showLineEnd();
+             c.showFailureReport(RunError::fileNotFound, static_cast<Site>(227));
+         },
+         "abc\n\nError 53  at pgm-ctr: 227"},
+    };
+    for (const auto& c : cases) {
+        Writes writes;
+        auto renderer = makePlainRenderer(writes.sink());
+        Console console(renderer.get());
+        console.clearScreen();
+        c.steps(console);
+        console.finish();
+        EXPECT_EQ(writes.all(), c.expected) << c.name;
+    }
+}
+
+TEST(PlainRenderer, ALongTranscriptGoesOutInLargeWritesWithNothingLost) {
+    Writes writes;
+    auto renderer = makePlainRenderer(writes.sink());
+    Console console(renderer.get());
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "line " + std::to_string(i) + repeat('.', i % 70);
+        console.showText(line);
+        console.showLineEnd();
+        expected += line + "\n";
+    }
+    console.finish();
+    EXPECT_EQ(writes.all(), expected);
+    EXPECT_LT(writes.chunks.size(), 20u);
+    EXPECT_GT(writes.chunks.size(), 1u);
+}
+
+TEST(Cp437, EveryByteHasOneCharacterAndOnlyByte0SharesOne) {
+    std::map<std::string, int> seen;
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string glyph(cp437Glyph(static_cast<std::uint8_t>(byte)));
+        ASSERT_FALSE(glyph.empty()) << byte;
+        const auto lead = static_cast<unsigned char>(glyph[0]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 0;
+        EXPECT_EQ(glyph.size(), length) << byte;
+        for (std::size_t i = 1; i < glyph.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(glyph[i]) & 0xc0, 0x80) << byte;
+        if (byte >= 32 && byte < 127) {
+            EXPECT_EQ(glyph, std::string(1, static_cast<char>(byte)));
+        }
+        if (byte != 0) {
+            EXPECT_TRUE(seen.emplace(glyph, byte).second) << byte << " repeats " << seen[glyph];
+        }
+    }
+    EXPECT_EQ(cp437Glyph(0), " ");
+}
+
+TEST(Cp437, KnownGlyphs) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "\u263A"},   {3, "\u2665"},   {7, "\u2022"},   {10, "\u25D9"},  {13, "\u266A"},
+        {27, "\u2190"},  {31, "\u25BC"},  {127, "\u2302"}, {128, "\u00C7"}, {155, "\u00A2"},
+        {158, "\u20A7"}, {159, "\u0192"}, {169, "\u2310"}, {176, "\u2591"}, {179, "\u2502"},
+        {196, "\u2500"}, {201, "\u2554"}, {219, "\u2588"}, {223, "\u2580"}, {224, "\u03B1"},
+        {225, "\u00DF"}, {230, "\u00B5"}, {236, "\u221E"}, {249, "\u2219"}, {250, "\u00B7"},
+        {252, "\u207F"}, {254, "\u25A0"}, {255, "\u00A0"},
+    };
+    for (const auto& [byte, expected] : cases) EXPECT_EQ(cp437Glyph(static_cast<std::uint8_t>(byte)), expected) << byte;
+}
+
+}  // namespace
+}  // namespace tamrix

@@ -1,0 +1,221 @@
+// The program on a real terminal: it runs in a private tmux server of 80 by 25 cells, and
+// the pane, text and colours, must show exactly the screen that the same run leaves in
+// the model when run in-process.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/run.h"
+#include "support/scratch.h"
+#include "console/cp437.h"
+
+namespace tamrix {
+namespace {
+
+using testing::ScratchDir;
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The output of a shell command; empty when it fails.
+std::string outputOf(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+}
+
+bool tmuxInstalled() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+struct PaneCell {
+    std::string glyph;
+    int foreground = -1;  // ANSI 0..15, -1 for the terminal's own
+    int background = -1;
+    bool blink = false;
+    bool otherAttribute = false;
+};
+
+// Reads `capture-pane -p -e -N`: one line per row, SGR sequences between the characters.
+std::vector<std::vector<PaneCell>> parsePane(const std::string& capture) {
+    std::vector<std::vector<PaneCell>> rows(1);
+    PaneCell pen;
+    std::size_t i = 0;
+    while (i < capture.size()) {
+        const auto byte = static_cast<unsigned char>(capture[i]);
+        if (byte == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (byte == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < capture.size() && !std::isalpha(static_cast<unsigned char>(capture[end]))) ++end;
+            const std::string parameters = capture.substr(i + 2, end - i - 2);
+            if (end < capture.size() && capture[end] == 'm') {
+                std::size_t start = 0;
+                while (start <= parameters.size()) {
+                    const std::size_t semicolon = std::min(parameters.find(';', start), parameters.size());
+                    const std::string p = parameters.substr(start, semicolon - start);
+                    const int v = p.empty() ? 0 : std::atoi(p.c_str());
+                    if (v == 0) pen = PaneCell{};
+                    else if (v == 5) pen.blink = true;
+                    else if (v == 25) pen.blink = false;
+                    else if (v >= 30 && v <= 37) pen.foreground = v - 30;
+                    else if (v >= 90 && v <= 97) pen.foreground = v - 90 + 8;
+                    else if (v == 39) pen.foreground = -1;
+                    else if (v >= 40 && v <= 47) pen.background = v - 40;
+                    else if (v == 49) pen.background = -1;
+                    else pen.otherAttribute = true;
+                    start = semicolon + 1;
+                }
+            }
+            i = end + 1;
+        } else {
+            const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+            PaneCell cell = pen;
+            cell.glyph = capture.substr(i, length);
+            rows.back().push_back(cell);
+            i += length;
+        }
+    }
+    return rows;
+}
+
+constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A private tmux server with one 80 by 25 pane, without a status line, that runs the
+// program in `directory` and then waits.
+class TmuxRun {
+public:
+    TmuxRun(const ScratchDir& directory, const std::vector<std::string>& arguments)
+        : server_("tamrix-screen-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
+          status_(directory / "exit-status") {
+        // A cross-built program goes through the emulator the tests run under (words, unquoted).
+        const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
+        std::string script = "cd " + quoted(directory.path().string()) + " || exit 1\n" +
+                             (launcher != nullptr ? std::string(launcher) + " " : std::string()) + quoted(TAMRIX_BINARY);
+        for (const auto& argument : arguments) script += " " + quoted(argument);
+        script += "\necho $? > exit-status.part && mv exit-status.part exit-status\nexec sleep 600\n";
+        control_.write("run.sh", script);
+        started_ = tmux("start-server \\; set -g status off \\; new-session -d -x 80 -y 25 -s main " +
+                        quoted("sh " + quoted((control_ / "run.sh").string()))) == 0;
+    }
+    ~TmuxRun() { tmux("kill-server"); }
+
+    // Waits for the program to end; false if it never does.
+    bool waitForExit() {
+        if (!started_) return false;
+        for (int i = 0; i < 3000; ++i) {
+            if (std::filesystem::exists(status_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int exitStatus() const {
+        std::ifstream in(status_);
+        int status = -1;
+        in >> status;
+        return status;
+    }
+    std::string capture() const { return outputOf(command("capture-pane -p -e -N -t main")); }
+    std::pair<int, int> cursor() const {
+        const std::string position = outputOf(command("display-message -p -t main '#{cursor_y} #{cursor_x}'"));
+        int y = -1, x = -1;
+        std::sscanf(position.c_str(), "%d %d", &y, &x);
+        return {y + 1, x + 1};
+    }
+
+private:
+    std::string command(const std::string& what) const {
+        return "env -u TMUX tmux -L " + server_ + " -f /dev/null " + what + " 2>/dev/null";
+    }
+    int tmux(const std::string& what) const { return std::system(command(what).c_str()); }
+
+    static inline int counter_ = 0;
+    std::string server_;
+    ScratchDir control_;
+    std::filesystem::path status_;
+    bool started_ = false;
+};
+
+struct TerminalCase {
+    std::string name;
+    std::string commandWord;
+    std::string info;  // info.txt, none when empty
+};
+
+// The example view with a second line that tries to drive the terminal itself.
+std::string hostileInfo() {
+    std::string info = testing::readSourceFile("examples/info.txt");
+    const auto lineEnd = info.find("\r\n");
+    using namespace std::string_literals;
+    const std::string line = "\x1b[2J\x1b[31mred\ttab\x0e\x1b]0;title\a\x9b" "1m\xdb\xb0\x00" "end\r\n"s;
+    info.insert(lineEnd + 2, line);
+    return info;
+}
+
+TEST(RealTerminal, ThePaneShowsTheModelsScreen) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    const TerminalCase cases[] = {
+        {"a conversion", "2", testing::readSourceFile("examples/info.txt")},
+        {"a conversion of a view with escape sequences in it", "1", hostileInfo()},
+        {"the usage screen", "-h", ""},
+        {"a failure report: no info.txt", "1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir inProcess, onTerminal;
+        if (!c.info.empty()) {
+            inProcess.write("info.txt", c.info);
+            onTerminal.write("info.txt", c.info);
+        }
+        Console model;
+        const int expectedStatus = runProgram(c.commandWord, model, inProcess.path());
+
+        TmuxRun run(onTerminal, {c.commandWord});
+        ASSERT_TRUE(run.waitForExit()) << "the program did not end in the terminal";
+        EXPECT_EQ(run.exitStatus(), expectedStatus);
+        const auto pane = parsePane(run.capture());
+        ASSERT_GE(pane.size(), 25u);
+
+        int mismatches = 0;
+        for (int row = 1; row <= Console::rows; ++row) {
+            const auto& shown = pane[static_cast<std::size_t>(row - 1)];
+            ASSERT_EQ(shown.size(), 80u) << "row " << row;
+            for (int column = 1; column <= Console::columns; ++column) {
+                const Cell& cell = model.cell(row, column);
+                const PaneCell& got = shown[static_cast<std::size_t>(column - 1)];
+                const bool same = got.glyph == cp437Glyph(cell.glyph) &&
+                                  got.foreground == (cell.foreground & 8) + ansiOfPc[cell.foreground & 7] &&
+                                  got.background == ansiOfPc[cell.background] && got.blink == cell.blink &&
+                                  !got.otherAttribute;
+                if (!same && ++mismatches <= 5) {
+                    ADD_FAILURE() << "row " << row << " column " << column << ": pane shows '" << got.glyph << "' in ANSI "
+                                  << got.foreground << " on " << got.background << (got.blink ? " blinking" : "")
+                                  << ", model has byte " << int(cell.glyph) << " in PC " << int(cell.foreground)
+                                  << " on " << int(cell.background) << (cell.blink ? " blinking" : "");
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        if (!model.moveHeldBack()) {
+            EXPECT_EQ(run.cursor(), std::make_pair(model.cursorRow(), model.cursorColumn()));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamrix

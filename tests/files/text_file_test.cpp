@@ -1,0 +1,554 @@
+#include "files/text_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "numbers/number_text.h"
+#include "files/os_file.h"
+
+namespace tamrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Site readSite = siteAt(Site::readInfoLine, 3);
+constexpr Site openSite = Site::openSceneFile;
+constexpr Site writeSite = siteAt(Site::sceneV2Line, 7);
+
+template <typename Operation>
+RunFailure failureOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const RunFailure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the operation was not refused";
+    return {};
+}
+
+// A fresh directory per test, removed with everything in it afterwards.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef _WIN32
+        std::random_device random;
+        do {
+            dir_ = fs::temp_directory_path() / ("tamrix-files-" + std::to_string(random()));
+        } while (!fs::create_directory(dir_));
+#else
+        std::string pattern = (fs::temp_directory_path() / "tamrix-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+#endif
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(dir_ / name, std::ios::binary);
+        out << bytes;
+    }
+    std::string contents(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+        return names;
+    }
+    // Every line until the read that is refused, which must be refused with 62.
+    std::vector<std::string> allLines(const std::string& bytes) {
+        put("info.txt", bytes);
+        TextFiles files(dir_);
+        files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+        std::vector<std::string> lines;
+        for (;;) {
+            try {
+                lines.push_back(files.readLine(FileNumber::info, readSite));
+            } catch (const RunFailure& failure) {
+                EXPECT_EQ(failure.error, RunError::readPastEnd);
+                EXPECT_EQ(failure.site, readSite);
+                return lines;
+            }
+            if (lines.size() > 10000) {
+                ADD_FAILURE() << "no end of file";
+                return lines;
+            }
+        }
+    }
+
+    fs::path dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+TEST_F(FilesTest, ReadingFollowsTheLineRules) {
+    const std::string z("\x1a");
+    const struct {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"empty file", "", {}},
+        {"CR LF lines", "A\r\nB\r\n", {"A", "B"}},
+        {"last line without a line end", "A\r\nB", {"A", "B"}},
+        {"runs of LF after CR vanish", "A\r\n\n\nB\r\n", {"A", "B"}},
+        {"lone LF is stored", "A\nB\n", {"A\nB\n"}},
+        {"lone CR ends a line", "A\rB\r", {"A", "B"}},
+        {"CR CR gives an empty line", "A\r\rB", {"A", "", "B"}},
+        {"leading CR is an empty line", "\r\nA", {"", "A"}},
+        {"CR after a stored LF is stored", "A\n\rB\r\nC", {"A\n\rB", "C"}},
+        {"each CR after a stored LF is stored", "\n\r\n\r", {"\n\r\n\r"}},
+        {"Ctrl-Z in the middle ends the file", "A\r\nB" + z + "C\r\nD\r\n", {"A", "B"}},
+        {"Ctrl-Z at a line start", "A\r\n" + z + "B", {"A"}},
+        {"Ctrl-Z as the first byte", z + "A\r\n", {}},
+        {"Ctrl-Z while skipping LFs", "A\r\n\n" + z, {"A"}},
+        {"only line ends", "\r\n\r\n", {"", ""}},
+        {"control bytes and high bytes kept", std::string("\t\0\x7f\xff x\r\n", 7), {std::string("\t\0\x7f\xff x", 6)}},
+        {"blanks kept", "  a  \r\n", {"  a  "}},
+        {"255 characters end the line", repeat('a', 255) + "\r\nB", {repeat('a', 255), "", "B"}},
+        {"the next read resumes after the 255th", repeat('a', 300) + "\r\nB", {repeat('a', 255), repeat('a', 45), "B"}},
+        {"a stored LF does not reach over a cut", repeat('a', 254) + "\n\rB\r\n", {repeat('a', 254) + "\n", "", "B"}},
+        {"a 510-character line", repeat('x', 510), {repeat('x', 255), repeat('x', 255)}},
+        {"CR LF split over two blocks", repeat('a', 127) + "\r\nB", {repeat('a', 127), "B"}},
+        {"LF run over a block end", "A\r" + repeat('\n', 300) + "B", {"A", "B"}},
+        {"exactly one block", repeat('b', 126) + "\r\n", {repeat('b', 126)}},
+        {"Ctrl-Z right after a full block", repeat('b', 128) + z + "C", {repeat('b', 128)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allLines(c.bytes), c.lines) << c.what;
+}
+
+TEST_F(FilesTest, ReadingAfterTheEndIsRefusedEveryTime) {
+    put("info.txt", "A\r\n");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    EXPECT_EQ(files.readLine(FileNumber::info, readSite), "A");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::readPastEnd);
+}
+
+TEST_F(FilesTest, AManyBlockFileReadsBackLineForLine) {
+    std::string bytes;
+    Lines expected;
+    for (int i = 0; i < 200; ++i) {
+        expected.push_back("line " + std::to_string(i) + repeat('.', static_cast<std::size_t>(i % 37)));
+        bytes += expected.back() + (i % 3 == 0 ? "\r" : "\r\n");
+    }
+    EXPECT_EQ(allLines(bytes), expected);
+}
+
+TEST_F(FilesTest, OpeningAMissingFileIsRefusedWith53AndCreatesNothing) {
+    TextFiles files(dir_);
+    const auto failure = failureOf([&] { files.openInput(FileNumber::info, "info.txt", Site::openInfoFile); });
+    EXPECT_EQ(failure.error, RunError::fileNotFound);
+    EXPECT_EQ(failure.site, Site::openInfoFile);
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(FilesTest, AppendingKeepsEveryByteAndAddsBehindIt) {
+    const std::string earlier("earlier run\r\n\x1a", 14);  // a Ctrl-Z at the end stays where it is
+    put("scene.pov", earlier);
+    {
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, "scene.pov", openSite);
+        files.writeText(FileNumber::scene, "camera", writeSite);
+        files.writeText(FileNumber::scene, "", writeSite);
+        files.writeLineEnd(FileNumber::scene, writeSite);
+        files.closeAllFiles(Site::closeSceneFiles);
+    }
+    EXPECT_EQ(contents("scene.pov"), earlier + "camera\r\n");
+}
+
+TEST_F(FilesTest, AppendingCreatesAMissingFile) {
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::documentation, "tamrix.doc", Site::openDocumentation);
+    EXPECT_EQ(entries(), std::set<std::string>{"tamrix.doc"});
+    files.closeAllFiles(Site::closeDocumentation);
+    EXPECT_EQ(contents("tamrix.doc"), "");  // an opened file stays, even when nothing was written
+}
+
+TEST_F(FilesTest, EveryTextIsInTheFileAsSoonAsItIsWritten) {
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    files.writeText(FileNumber::scene, "first", writeSite);
+    EXPECT_EQ(contents("scene.pov"), "first");
+    files.writeNumber(FileNumber::scene, Extended::fromInt64(640), writeSite);
+    EXPECT_EQ(contents("scene.pov"), "first" + formatNumber(Extended::fromInt64(640), writeSite));
+    files.writeLineEnd(FileNumber::scene, writeSite);
+    EXPECT_EQ(contents("scene.pov").substr(contents("scene.pov").size() - 2), "\r\n");
+}
+
+TEST_F(FilesTest, ANumberWithoutTextIsRefusedAndWhatWasWrittenStays) {
+    put("scene.pov", "earlier\r\n");
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    files.writeText(FileNumber::scene, "location <", writeSite);
+    const auto failure = failureOf([&] { files.writeNumber(FileNumber::scene, Extended::nan(), writeSite); });
+    EXPECT_EQ(failure.error, RunError::overflow);
+    EXPECT_EQ(failure.site, writeSite);
+    // Only a failed write takes back this run's text; other failures leave it as written.
+    EXPECT_EQ(contents("scene.pov"), "earlier\r\nlocation <");
+}
+
+TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
+    const struct {
+        const char* what;
+        std::vector<std::string> present;
+        std::string asked;
+        std::string used;
+    } cases[] = {
+        {"other case", {"INFO.TXT"}, "info.txt", "INFO.TXT"},
+        {"exact entry wins", {"INFO.TXT", "info.txt", "Info.txt"}, "info.txt", "info.txt"},
+        {"first in byte order", {"Info.txt", "iNFO.TXT", "INFO.txt"}, "info.txt", "INFO.txt"},
+        {"only ASCII letters fold", {"\xc3\x89T\xc3\x89.TXT"}, "\xc3\xa9t\xc3\xa9.txt", ""},
+        {"no partial match", {"info.txt.bak", "info.tx"}, "info.txt", ""},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+        for (const auto& name : c.present) put(name, "from " + name + "\r\n");
+        // A file system that folds letter case itself (Windows, macOS) holds only one of
+        // several such names, and on Windows it folds non-ASCII letters as well.
+        if (entries().size() < c.present.size()) continue;
+#ifdef _WIN32
+        if (std::string_view(c.what) == "only ASCII letters fold") continue;
+#endif
+        TextFiles files(dir_);
+        if (c.used.empty()) {
+            EXPECT_EQ(failureOf([&] { files.openInput(FileNumber::info, c.asked, Site::openInfoFile); }).error,
+                      RunError::fileNotFound)
+                << c.what;
+            continue;
+        }
+        files.openInput(FileNumber::info, c.asked, Site::openInfoFile);
+        EXPECT_EQ(files.readLine(FileNumber::info, readSite), "from " + c.used) << c.what;
+    }
+}
+
+TEST_F(FilesTest, ALaterRunAppendsToTheFileWhateverItsCase) {
+    put("MANDEL.POV", "one\r\n");
+    {
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, "mandel.pov", openSite);
+        files.writeText(FileNumber::scene, "two\r\n", writeSite);
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"MANDEL.POV"});
+    EXPECT_EQ(contents("MANDEL.POV"), "one\r\ntwo\r\n");
+}
+
+TEST_F(FilesTest, ANewFileIsCreatedUnderTheNameAsGiven) {
+    put("other.pov", "");
+    {
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, "MixedCase.pov", openSite);
+        files.writeText(FileNumber::scene, "x", writeSite);
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"MixedCase.pov", "other.pov"}));
+}
+
+TEST_F(FilesTest, NamesThatLeaveTheDirectoryAreRefusedBeforeAnythingIsCreated) {
+    fs::create_directory(dir_ / "sub");
+    const struct {
+        std::string name;
+        RunError error;
+    } cases[] = {
+        {"sub/scene.pov", RunError::accessDenied},
+        {"../scene.pov", RunError::accessDenied},
+        {"/tmp/scene.pov", RunError::accessDenied},
+        {"sub\\scene.pov", RunError::accessDenied},
+        {std::string("scene\0.pov", 10), RunError::accessDenied},
+        {".", RunError::accessDenied},
+        {"..", RunError::accessDenied},
+        {"", RunError::badFileName},
+        {repeat('a', 300) + "/x", RunError::accessDenied},  // also beyond the cut to 255
+    };
+    for (const auto& c : cases) {
+        TextFiles files(dir_);
+        const auto append = failureOf([&] { files.openAppend(FileNumber::scene, c.name, openSite); });
+        EXPECT_EQ(append.error, c.error) << c.name;
+        EXPECT_EQ(append.site, openSite);
+        EXPECT_EQ(failureOf([&] { files.openInput(FileNumber::info, c.name, Site::openInfoFile); }).error, c.error)
+            << c.name;
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "scene.pov"));
+}
+
+TEST_F(FilesTest, ALongNameIsCutTo255Characters) {
+    {
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, repeat('n', 300), openSite);
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{repeat('n', 255)});
+}
+
+TEST_F(FilesTest, MisusedFileNumbersAreRefused) {
+    put("info.txt", "A\r\n");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+        RunError error;
+    } cases[] = {
+        {"read a number not open", [&] { files.readLine(FileNumber::documentation, readSite); }, RunError::badFileNumber},
+        {"write a number not open", [&] { files.writeText(FileNumber::documentation, "x", readSite); },
+         RunError::badFileNumber},
+        {"write a line end to a number not open", [&] { files.writeLineEnd(FileNumber::documentation, readSite); },
+         RunError::badFileNumber},
+        {"number out of range", [&] { files.readLine(static_cast<FileNumber>(9), readSite); }, RunError::badFileNumber},
+        {"open a number out of range", [&] { files.openAppend(static_cast<FileNumber>(0), "x", readSite); },
+         RunError::badFileNumber},
+        {"read a file opened for appending", [&] { files.readLine(FileNumber::scene, readSite); }, RunError::badFileMode},
+        {"write a file opened for reading", [&] { files.writeText(FileNumber::info, "x", readSite); },
+         RunError::badFileMode},
+        {"open a busy number", [&] { files.openInput(FileNumber::info, "info.txt", readSite); },
+         RunError::fileAlreadyOpen},
+        {"open a busy number for appending", [&] { files.openAppend(FileNumber::scene, "other.pov", readSite); },
+         RunError::fileAlreadyOpen},
+    };
+    for (const auto& c : cases) {
+        const auto failure = failureOf(c.operation);
+        EXPECT_EQ(failure.error, c.error) << c.what;
+        EXPECT_EQ(failure.site, readSite) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "other.pov"));
+    EXPECT_EQ(contents("scene.pov"), "");
+}
+
+TEST_F(FilesTest, ClosingFreesEveryNumber) {
+    put("info.txt", "A\r\nB\r\n");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    files.closeAllFiles(Site::closeSceneFiles);
+    EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::badFileNumber);
+    // Opened again, a file is read from its start.
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    EXPECT_EQ(files.readLine(FileNumber::info, readSite), "A");
+    files.endRun();
+    EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::badFileNumber);
+    files.closeAllFiles(Site::closeSceneFiles);  // nothing open: nothing to refuse
+}
+
+// From here on: descriptors, links, devices, limits, permissions and errno codes of POSIX.
+// The Windows file calls have tests of their own.
+#ifndef _WIN32
+
+TEST_F(FilesTest, SymbolicLinksInTheDirectoryAreFollowedButNeverCreateElsewhere) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    {
+        std::ofstream(elsewhere / "view.txt", std::ios::binary) << "through the link\r\n";
+    }
+    fs::create_symlink(elsewhere / "view.txt", dir_ / "info.txt");
+    fs::create_symlink(elsewhere / "not-there.pov", dir_ / "scene.pov");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    EXPECT_EQ(files.readLine(FileNumber::info, readSite), "through the link");
+    // A link to nothing is a missing file, for reading and for appending alike.
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); }).error,
+              RunError::fileNotFound);
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "SCENE.pov", openSite); }).error,
+              RunError::fileNotFound);
+    EXPECT_FALSE(fs::exists(elsewhere / "not-there.pov"));
+    EXPECT_EQ(entries(), (std::set<std::string>{"elsewhere", "info.txt", "scene.pov"}));
+}
+
+// The lowest free descriptor: every descriptor below it is in use.
+int lowestFreeDescriptor() {
+    const int probe = ::dup(0);
+    ::close(probe);
+    return probe;
+}
+
+TEST_F(FilesTest, ClosingAndEndingReleaseEveryDescriptor) {
+    put("info.txt", "A\r\n");
+    const int before = lowestFreeDescriptor();
+    {
+        TextFiles files(dir_);
+        files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+        files.openAppend(FileNumber::scene, "scene.pov", openSite);
+        files.closeAllFiles(Site::closeSceneFiles);
+        files.endRun();
+        EXPECT_EQ(lowestFreeDescriptor(), before);
+    }
+    {
+        TextFiles files(dir_);
+        files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+        files.openAppend(FileNumber::scene, "scene.pov", openSite);
+        EXPECT_GT(lowestFreeDescriptor(), before);
+    }  // left open: the destructor closes them
+    EXPECT_EQ(lowestFreeDescriptor(), before);
+}
+
+// Failures made from real causes.
+
+TEST_F(FilesTest, ADirectoryInPlaceOfTheFileIsRefusedWith75) {
+    fs::create_directory(dir_ / "info.txt");
+    fs::create_directory(dir_ / "SCENE.POV");
+    TextFiles files(dir_);
+    EXPECT_EQ(failureOf([&] { files.openInput(FileNumber::info, "info.txt", Site::openInfoFile); }).error,
+              RunError::accessDenied);
+    // Found by its case, and refused as well: nothing is created beside it.
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); }).error,
+              RunError::accessDenied);
+    EXPECT_EQ(entries(), (std::set<std::string>{"SCENE.POV", "info.txt"}));
+}
+
+TEST_F(FilesTest, AMissingWorkingDirectoryIsRefusedWith76) {
+    put("plain", "");
+    for (const fs::path& where : {dir_ / "missing", dir_ / "missing" / "deeper", dir_ / "plain"}) {
+        TextFiles files(where);
+        const auto failure = failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); });
+        EXPECT_EQ(failure.error, RunError::pathNotFound) << where;
+        EXPECT_EQ(failure.site, openSite);
+        EXPECT_EQ(failureOf([&] { files.openInput(FileNumber::info, "info.txt", Site::openInfoFile); }).error,
+                  RunError::pathNotFound);
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"plain"});
+}
+
+TEST_F(FilesTest, AFullDiskIsRefusedWith61) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
+    fs::create_symlink("/dev/full", dir_ / "scene.pov");
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    files.writeText(FileNumber::scene, "", writeSite);  // nothing to write, nothing refused
+    const auto failure = failureOf([&] { files.writeText(FileNumber::scene, "camera {", writeSite); });
+    EXPECT_EQ(failure.error, RunError::diskFull);
+    EXPECT_EQ(failure.site, writeSite);
+    EXPECT_EQ(failureOf([&] { files.writeLineEnd(FileNumber::scene, writeSite); }).error, RunError::diskFull);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "scene.pov"));  // the user's link is left alone
+}
+
+// Lets a file grow only to a given size, the way a full disk would, for one test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(FilesTest, AFailedWriteCutsTheFileBackToItsLengthAtOpening) {
+    const std::string earlier = "// an earlier scene\r\n" + repeat('s', 100) + "\r\n";
+    put("scene.pov", earlier);
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    RunFailure failure{};
+    {
+        const FileSizeLimit limit(earlier.size() + 50);
+        files.writeText(FileNumber::scene, repeat('a', 40), writeSite);
+        EXPECT_EQ(contents("scene.pov").size(), earlier.size() + 40);
+        // Only part of this text fits: the file system takes fewer bytes than given.
+        failure = failureOf([&] { files.writeText(FileNumber::scene, repeat('b', 40), writeSite); });
+    }
+    EXPECT_EQ(failure.error, RunError::diskFull);
+    EXPECT_EQ(failure.site, writeSite);
+    EXPECT_EQ(contents("scene.pov"), earlier);
+}
+
+TEST_F(FilesTest, AFailedWriteRemovesAFileThisRunCreated) {
+    put("info.txt", "A\r\n");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    RunFailure failure{};
+    {
+        const FileSizeLimit limit(10);
+        files.writeText(FileNumber::scene, "12345", writeSite);
+        failure = failureOf([&] { files.writeText(FileNumber::scene, "6789012345", writeSite); });
+    }
+    EXPECT_EQ(failure.error, RunError::diskFull);
+    EXPECT_EQ(entries(), std::set<std::string>{"info.txt"});
+    EXPECT_EQ(contents("info.txt"), "A\r\n");
+}
+
+TEST_F(FilesTest, TooManyOpenFilesIsRefusedWith67) {
+    put("info.txt", "A\r\n");
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFreeDescriptor());
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const auto failure = failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); });
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(failure.error, RunError::tooManyFiles);
+    EXPECT_EQ(failure.site, openSite);
+    EXPECT_EQ(entries(), std::set<std::string>{"info.txt"});
+}
+
+TEST_F(FilesTest, DeniedPermissionIsRefusedWith75) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    put("info.txt", "A\r\n");
+    put("scene.pov", "kept\r\n");
+    fs::permissions(dir_ / "info.txt", fs::perms::none);
+    fs::permissions(dir_ / "scene.pov", fs::perms::owner_read);
+    TextFiles files(dir_);
+    EXPECT_EQ(failureOf([&] { files.openInput(FileNumber::info, "info.txt", Site::openInfoFile); }).error,
+              RunError::accessDenied);
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); }).error,
+              RunError::accessDenied);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::documentation, "tamrix.doc", openSite); }).error,
+              RunError::accessDenied);
+}
+
+TEST(SystemErrors, MapOntoRunErrors) {
+    const struct {
+        int code;
+        RunError error;
+    } cases[] = {
+        {ENOENT, RunError::fileNotFound},   {ENOTDIR, RunError::pathNotFound},  {EACCES, RunError::accessDenied},
+        {EPERM, RunError::accessDenied},    {EISDIR, RunError::accessDenied},   {EMFILE, RunError::tooManyFiles},
+        {ENFILE, RunError::tooManyFiles},   {ENOSPC, RunError::diskFull},       {EDQUOT, RunError::diskFull},
+        {EFBIG, RunError::diskFull},        {EROFS, RunError::writeProtected},  {EIO, RunError::dataError},
+        {ELOOP, RunError::fileSystemFailure}, {EINVAL, RunError::fileSystemFailure},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::runErrorFromSystem(c.code), c.error) << c.code;
+}
+
+#endif  // _WIN32
+
+}  // namespace
+}  // namespace tamrix

@@ -1,0 +1,106 @@
+#include "files/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tamrix {
+namespace {
+
+constexpr Site site = Site::displayName;
+
+RunFailure failureOf(auto&& operation) {
+    try {
+        operation();
+    } catch (const RunFailure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the operation was not refused";
+    return {};
+}
+
+struct SubstringCase {
+    std::string text;
+    int start;
+    int length;
+    std::string expected;
+};
+
+TEST(Substring, TakesAtMostLengthCharactersFromStart) {
+    const SubstringCase cases[] = {
+        {"abc", 1, 3, "abc"},
+        {"abc", 2, 99, "bc"},   // runs past the end: the rest
+        {"abc", 3, 1, "c"},
+        {"abc", 4, 1, ""},      // just past the end
+        {"abc", 1000, 5, ""},
+        {"abc", 2, 0, ""},
+        {"", 1, 5, ""},
+        {std::string("a\0b\xff", 4), 2, 3, std::string("\0b\xff", 3)},  // bytes, no encoding
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(substring(c.text, c.start, c.length, site), c.expected)
+            << "substring(\"" << c.text << "\", " << c.start << ", " << c.length << ")";
+    }
+}
+
+TEST(Substring, RefusesNegativeLengthAndStartBelowOne) {
+    const struct {
+        int start;
+        int length;
+    } refused[] = {{0, 1}, {-5, 1}, {1, -1}, {4, -1}, {0, -1}};
+    for (const auto& r : refused) {
+        const auto failure = failureOf([&] { substring("abc", r.start, r.length, Site::baseName); });
+        EXPECT_EQ(failure.error, RunError::invalidOperation) << r.start << ", " << r.length;
+        EXPECT_EQ(failure.site, Site::baseName);
+    }
+}
+
+TEST(LeftPart, TakesTheFirstCharactersOrAll) {
+    EXPECT_EQ(leftPart("abcdef", 3, site), "abc");
+    EXPECT_EQ(leftPart("abc", 3, site), "abc");
+    EXPECT_EQ(leftPart("abc", 10, site), "abc");
+    EXPECT_EQ(leftPart("abc", 0, site), "");
+    const auto failure = failureOf([] { leftPart("abc", -1, Site::sceneFileName); });
+    EXPECT_EQ(failure.error, RunError::invalidOperation);
+    EXPECT_EQ(failure.site, Site::sceneFileName);
+}
+
+TEST(CharFromCode, GivesOneByteForEveryCodeAndRefusesOthers) {
+    for (int code = 0; code <= 255; ++code) {
+        const Text text = charFromCode(code, site);
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_EQ(static_cast<unsigned char>(text[0]), code);
+    }
+    EXPECT_EQ(charFromCode(34, site), "\"");
+    for (int code : {-1, 256, 1000}) {
+        const auto failure = failureOf([&] { charFromCode(code, site); });
+        EXPECT_EQ(failure.error, RunError::invalidOperation) << code;
+    }
+}
+
+TEST(TextLength, CountsBytes) {
+    EXPECT_EQ(textLength(""), 0);
+    EXPECT_EQ(textLength(std::string("\0\0", 2)), 2);
+    EXPECT_EQ(textLength(std::string(maxTextLength, 'x')), maxTextLength);
+}
+
+TEST(Join, JoinsUpToTheLongestTextAndRefusesBeyond) {
+    EXPECT_EQ(join("ab", "cd", site), "abcd");
+    EXPECT_EQ(join("", "", site), "");
+    const std::string half(maxTextLength / 2, 'a');
+    const std::string rest(maxTextLength - half.size(), 'b');
+    EXPECT_EQ(join(half, rest, site).size(), static_cast<std::size_t>(maxTextLength));
+    const auto failure = failureOf([&] { join(half, rest + "c", Site::sceneFileName); });
+    EXPECT_EQ(failure.error, RunError::textTooLong);
+    EXPECT_EQ(failure.site, Site::sceneFileName);
+}
+
+TEST(TextEquality, IsExactAndCaseSensitive) {
+    EXPECT_EQ(Text("-h"), Text("-h"));
+    EXPECT_NE(Text("-h"), Text("-H"));
+    EXPECT_NE(Text("-h "), Text("-h"));
+    EXPECT_NE(Text(std::string("a\0", 2)), Text("a"));
+}
+
+}  // namespace
+}  // namespace tamrix

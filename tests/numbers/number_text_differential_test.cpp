@@ -1,0 +1,295 @@
+// parseNumber and powerOfTen against plain versions of the same steps kept here: reading
+// the text one character at a time, and scaling with the general-purpose operations of
+// Extended. The fast versions must give the same bits on every text.
+#include "numbers/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#ifndef TAMRIX_PARSE_DIFFERENTIAL_TEXTS
+#define TAMRIX_PARSE_DIFFERENTIAL_TEXTS 1000000
+#endif
+
+namespace tamrix {
+namespace {
+
+bool sameBits(const Extended& a, const Extended& b) {
+    return a.kind() == b.kind() && a.negative() == b.negative() && a.exponent() == b.exponent() &&
+           a.significand() == b.significand();
+}
+
+std::string describe(const Extended& x) {
+    return std::string(x.negative() ? "-" : "+") + std::to_string(static_cast<int>(x.kind())) + " " +
+           std::to_string(x.significand()) + " * 2^(" + std::to_string(x.exponent()) + " - 63)";
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+        }
+    }
+    return "\"" + out + "\"";
+}
+
+// The reading rules one character at a time.
+Extended plainParse(std::string_view text) {
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
+    auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    while (at(i) == ' ' || at(i) == '\t' || at(i) == '\n') ++i;
+
+    if (at(i) == '&') {
+        ++i;
+        unsigned base = 8;
+        const unsigned char letter = at(i);
+        if (letter == 'H' || letter == 'h') {
+            base = 16;
+            ++i;
+        } else if (letter == 'O' || letter == 'o' || letter == 'Q' || letter == 'q') {
+            ++i;
+        } else if (letter == 'B' || letter == 'b') {
+            base = 2;
+            ++i;
+        }
+        auto value = [](unsigned char c) -> unsigned {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'A' && c <= 'Z') return c - 'A' + 10u;
+            if (c >= 'a' && c <= 'z') return c - 'a' + 10u;
+            return 99;
+        };
+        if (value(at(i)) >= base) return Extended::zero();
+        std::uint32_t v = 0;
+        for (; value(at(i)) < base; ++i) {
+            v = v * base + value(at(i));
+            if (v > 65535) return Extended::zero();
+        }
+        return Extended::fromInt64(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+    }
+
+    bool negative = false;
+    if (at(i) == '+' || at(i) == '-') {
+        negative = at(i) == '-';
+        ++i;
+    }
+    std::uint64_t b = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; digit(at(i)); ++i) {
+        if (++digits > 18) return Extended::zero();
+        b = b * 10 + (at(i) - '0');
+    }
+    if (at(i) == '.') {
+        for (++i; digit(at(i)); ++i) {
+            if (++digits > 18) return Extended::zero();
+            b = b * 10 + (at(i) - '0');
+            ++fractionDigits;
+        }
+    }
+    if (digits == 0) return Extended::zero();
+    int t = -fractionDigits;
+    const unsigned char letter = at(i);
+    if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+        ++i;
+        bool exponentNegative = false;
+        if (at(i) == '+' || at(i) == '-') {
+            exponentNegative = at(i) == '-';
+            ++i;
+        }
+        if (!digit(at(i))) return Extended::zero();
+        int exponent = 0;
+        for (; digit(at(i)); ++i) {
+            exponent = exponent * 10 + (at(i) - '0');
+            if (exponent > 324) return Extended::zero();
+        }
+        t += exponentNegative ? -exponent : exponent;
+        if (t < -306 || t > 306) return Extended::zero();
+    }
+
+    ArithFlags flags;
+    const Extended mantissa = Extended::fromUint64(b);
+    const PowerOfTen p = powerOfTen(t >= 0 ? t : -t);
+    const Extended value = t >= 0 ? scaleByPowerOfTwo(multiply(mantissa, p.m, flags), p.e, flags)
+                                  : scaleByPowerOfTwo(divide(mantissa, p.m, flags), -p.e, flags);
+    EXPECT_FALSE(flags.any()) << printable(text);
+    return negative ? -value : value;
+}
+
+// Checks one text, also as the front of a longer buffer full of digits, so that a read
+// past the end of the text would change the value.
+void expectSameReading(const std::string& text, std::string& buffer, int& failures) {
+    const Extended fast = parseNumber(text);
+    const Extended plain = plainParse(text);
+    if (!sameBits(fast, plain) && ++failures <= 20) {
+        ADD_FAILURE() << printable(text) << ": " << describe(fast) << " against " << describe(plain);
+    }
+    buffer.assign(text);
+    buffer.append("9876543210.5e9876543210");
+    const Extended inside = parseNumber(std::string_view(buffer).substr(0, text.size()));
+    if (!sameBits(inside, plain) && ++failures <= 20) {
+        ADD_FAILURE() << printable(text) << " followed by digits: " << describe(inside) << " against "
+                      << describe(plain);
+    }
+}
+
+TEST(ParseNumberDifferential, HandMadeTexts) {
+    std::vector<std::string> texts = {
+        "", " ", "0", "-0", "+0", ".", "-.", "0.", ".0", "-.0", "5.", ".5", "1e3", "1E+3", "1d-3", "1D3",
+        "1.5E", "2e+", "3E x", "1.5e-", "1.5 E3", "12,5", "1.5.3", "0x10", "- 5", "+-5",
+        "999999999999999999", "9999999999999999999", "99999999.9999999999", "9999999999.99999999",
+        "000000000000000001", "0000000000000000001", ".000000000000000001", ".0000000000000000001",
+        "123456789012345678e-324", "1e306", "1e307", "1e-306", "1e-307", "1e324", "1e325", "0e325",
+        "1e00000000000000000003", "18446744073709551615", "0.5e-306", "5e-307", "999999999999999999e306",
+        "999999999999999999e-306", "1e-18", "1e18", "1e19", "1e-19", "123456789.123456789",
+        "12345678", "123456789", "1234567", "12345678.", "12345678.12345678", "1234567.1234567e1",
+        "&H10", "&hff", "&HFFFF", "&H8000", "&H10000", "&17", "&O17", "&q17", "&B101", "&", "&H", "&HG",
+        "-&H10", "&b2", "&8", "&h0000000000001", " \t\n7", "\r7", "7\r", "1.5#", "7%", "7&",
+        "\x80" "1", "1\x80", "1\xb0", "\xb1", "1\xb9\xb9", "12345678\xb0", "1234567\x3a", "1234567/",
+        "12345678:", "1.2345678\xb9", "0.1", "1.3", "3.4028235e38", "1e-45", "8e-46", "7e-46",
+    };
+    for (const char* form : {" %s ", "-%s ", "%s", "  %s"}) {
+        for (const char* value : {"1.000015258789062", "9.999999682655225E-021", "1.401298464324817E-045",
+                                  "3.399999952144364E+038", ".1000000014901161", "85.33333587646484"}) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, form, value);
+            texts.emplace_back(buf);
+        }
+    }
+    // Every length around the eight-character steps of the scan.
+    for (std::size_t length = 0; length <= 20; ++length) {
+        texts.push_back(std::string(length, '7'));
+        texts.push_back("." + std::string(length, '3'));
+        texts.push_back(std::string(length / 2, '1') + "." + std::string(length - length / 2, '2') + " ");
+    }
+    std::string buffer;
+    int failures = 0;
+    for (const std::string& text : texts) expectSameReading(text, buffer, failures);
+    EXPECT_EQ(failures, 0);
+}
+
+// Random texts of three kinds: number texts as the program writes them, numbers in the
+// shape the reading rules take (digit counts and exponents around every limit), and
+// bytes from an alphabet rich in the characters that matter.
+TEST(ParseNumberDifferential, RandomTexts) {
+    std::mt19937_64 rng(20261222);
+    auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::string alphabet = " \t\n\r+-.0123456789012345678901234567890123456789eEdD&HhOoQqBbxAFZ,#%!\x80\xb0\xb5\xff/:";
+    std::string text;
+    std::string buffer;
+    int failures = 0;
+    for (long k = 0; k < TAMRIX_PARSE_DIFFERENTIAL_TEXTS; ++k) {
+        text.clear();
+        switch (k % 4) {
+            case 0: {
+                const auto bits = static_cast<std::uint32_t>(rng());
+                const float f = std::bit_cast<float>(bits);
+                if (f - f != 0) continue;  // not finite
+                text = formatNumber(Extended::fromFloat(f), Site::versionLine);
+                break;
+            }
+            case 1: {
+                char buf[64];
+                const double d = std::bit_cast<double>(rng());
+                if (d - d != 0) continue;
+                const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general,
+                                             static_cast<int>(1 + below(18)));
+                text.assign(buf, r.ptr);
+                break;
+            }
+            case 2: {
+                if (below(4) == 0) text += " \t\n"[below(3)];
+                if (below(3) == 0) text += "+-"[below(2)];
+                const std::size_t whole = below(4) == 0 ? below(21) : below(6);
+                for (std::size_t j = 0; j < whole; ++j) text += static_cast<char>('0' + below(10));
+                if (below(3) != 0) {
+                    text += '.';
+                    const std::size_t fraction = below(21);
+                    for (std::size_t j = 0; j < fraction; ++j) text += static_cast<char>('0' + below(10));
+                }
+                if (below(2) == 0) {
+                    text += "EeDd"[below(4)];
+                    if (below(2) == 0) text += "+-"[below(2)];
+                    const int exponent = static_cast<int>(below(3) == 0 ? below(400) : below(40));
+                    text += std::to_string(exponent);
+                }
+                if (below(2) == 0) text += alphabet[below(alphabet.size())];
+                break;
+            }
+            default: {
+                const std::size_t length = below(28);
+                for (std::size_t j = 0; j < length; ++j) text += alphabet[below(alphabet.size())];
+                break;
+            }
+        }
+        expectSameReading(text, buffer, failures);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The plain steps of powerOfTen for n outside the exact table.
+PowerOfTen plainPowerOfTen(int n) {
+    ArithFlags flags;
+    const Extended t = multiply(Extended::fromInt64(n), log2Of10(), flags);
+    const Extended whole = floorToWhole(t);
+    const Extended r = subtract(t, whole, flags);
+    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));
+    const Extended v = add(w, Extended::fromInt64(1), flags);
+    PowerOfTen p;
+    p.m = multiply(v, v, flags);
+    p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole, Site::versionLine));
+    p.mReciprocal = divisorReciprocal(p.m);
+    return p;
+}
+
+// Worked out on first use, from many threads at once, every entry must be the same.
+TEST(PowerOfTenDifferential, SameFromManyThreadsAsStepByStep) {
+    std::vector<PowerOfTen> expected;
+    for (int n = -420; n <= 420; ++n) {
+        if (n >= 0 && n <= 18) {
+            std::uint64_t power = 1;
+            for (int j = 0; j < n; ++j) power *= 10;
+            const Extended exact = Extended::fromUint64(power);
+            PowerOfTen p;
+            p.m = Extended::fromParts(false, 0, exact.significand());
+            p.e = exact.exponent();
+            p.mReciprocal = divisorReciprocal(p.m);
+            expected.push_back(p);
+        } else {
+            expected.push_back(plainPowerOfTen(n));
+        }
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 8; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 3; ++round) {
+                for (int k = 0; k <= 840; ++k) {
+                    // Each thread walks the entries in an order of its own.
+                    const int index = (k * (2 * thread + 1) + 97 * thread) % 841;
+                    const PowerOfTen p = powerOfTen(index - 420);
+                    const PowerOfTen& e = expected[static_cast<std::size_t>(index)];
+                    if (!sameBits(p.m, e.m) || p.e != e.e || p.mReciprocal != e.mReciprocal) ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace tamrix
