@@ -75,6 +75,10 @@ void Console::showFailureReport(RunError error, Site site) {
     showWithoutFit(report);
 }
 
+void Console::present() {
+    if (renderer_) renderer_->present(*this);
+}
+
 void Console::finish() {
     if (renderer_) renderer_->finish(*this);
 }

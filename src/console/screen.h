@@ -60,6 +60,10 @@ public:
     void showNumber(const Extended& value, Site site);
     // "Error", the number, " at pgm-ctr:", the position, in 7 on 0 on a row of its own.
     void showFailureReport(RunError error, Site site);
+    // Brings whatever shows the screen up to the model, before the run does something
+    // that can wait (a read, an opening, a write to a file), so a user watching a slow or
+    // stuck run sees all it has shown so far.
+    void present();
     // The run is over: the renderer leaves the terminal in order.
     void finish();
 

@@ -24,6 +24,8 @@ public:
     virtual void beep() {}
     // The bell rings, with the screen as it stands; the default takes beep() above.
     virtual void bell(const Console& /*console*/) { beep(); }
+    // Show the model as it stands now: the run is about to do something that can wait.
+    virtual void present(const Console& /*console*/) {}
     virtual void finish(const Console& /*console*/) {}
 };
 
