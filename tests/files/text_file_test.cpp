@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "numbers/number_text.h"
 #include "files/os_file.h"
+#include "numbers/number_text.h"
+#include "support/failure.h"
+#include "support/scratch.h"
 
 namespace tamrix {
 namespace {
@@ -32,51 +34,14 @@ constexpr Site readSite = siteAt(Site::readInfoLine, 3);
 constexpr Site openSite = Site::openSceneFile;
 constexpr Site writeSite = siteAt(Site::sceneV2Line, 7);
 
-template <typename Operation>
-RunFailure failureOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const RunFailure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "the operation was not refused";
-    return {};
-}
+using testing::failureOf;
 
 // A fresh directory per test, removed with everything in it afterwards.
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-#ifdef _WIN32
-        std::random_device random;
-        do {
-            dir_ = fs::temp_directory_path() / ("tamrix-files-" + std::to_string(random()));
-        } while (!fs::create_directory(dir_));
-#else
-        std::string pattern = (fs::temp_directory_path() / "tamrix-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-#endif
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(dir_ / name, std::ios::binary);
-        out << bytes;
-    }
-    std::string contents(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-        return names;
-    }
+    void put(const std::string& name, const std::string& bytes) const { scratch_.write(name, bytes); }
+    std::string contents(const std::string& name) const { return scratch_.read(name); }
+    std::set<std::string> entries() const { return scratch_.entries(); }
     // Every line until the read that is refused, which must be refused with 62.
     std::vector<std::string> allLines(const std::string& bytes) {
         put("info.txt", bytes);
@@ -98,7 +63,8 @@ protected:
         }
     }
 
-    fs::path dir_;
+    testing::ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 using Lines = std::vector<std::string>;

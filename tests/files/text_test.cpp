@@ -4,20 +4,14 @@
 
 #include <string>
 
+#include "support/failure.h"
+
 namespace tamrix {
 namespace {
 
 constexpr Site site = Site::displayName;
 
-RunFailure failureOf(auto&& operation) {
-    try {
-        operation();
-    } catch (const RunFailure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "the operation was not refused";
-    return {};
-}
+using testing::failureOf;
 
 struct SubstringCase {
     std::string text;

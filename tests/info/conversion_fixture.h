@@ -1,64 +1,20 @@
-// Helpers for the conversion tests: a fresh working directory per test, info.txt views
-// built from their lines, and the rows of the in-memory screen.
+// Helpers for the conversion tests: info.txt views built from their lines, and the rows
+// of the in-memory screen.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run_error.h"
 #include "console/screen.h"
+#include "run_error.h"
+#include "support/failure.h"
+#include "support/scratch.h"
 
 namespace tamrix::testing {
-
-namespace fs = std::filesystem;
-
-// A directory of its own, removed with everything in it when the test ends.
-class WorkingDirectory {
-public:
-    WorkingDirectory() {
-        std::random_device seed;
-        std::mt19937_64 random(seed());
-        for (;;) {
-            path_ = fs::temp_directory_path() / ("tamrix-conversion-" + std::to_string(random()));
-            if (fs::create_directory(path_)) break;
-        }
-    }
-    ~WorkingDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    void write(std::string_view name, std::string_view bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::string read(std::string_view name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    bool exists(std::string_view name) const { return fs::exists(path_ / name); }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.insert(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
 
 // The lines of a view, each ended with CR LF as the viewer writes them.
 inline std::string crlfLines(const std::vector<std::string>& lines) {
@@ -103,22 +59,6 @@ inline void expectRows(const Console& console, const std::vector<std::string>& r
         const std::string expected = index < rows.size() ? rows[index] : std::string();
         EXPECT_EQ(rowText(console, row), expected) << "row " << row;
     }
-}
-
-// The failure an operation ends the run with; a test failure when it does not fail.
-template <typename Operation>
-RunFailure failureOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const RunFailure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "the run did not fail";
-    return RunFailure{RunError::invalidOperation, Site::commandWordVersion};
-}
-
-inline std::string describe(const RunFailure& failure) {
-    return "error " + std::to_string(errorNumber(failure.error)) + " at " + std::to_string(siteNumber(failure.site));
 }
 
 }  // namespace tamrix::testing

@@ -14,7 +14,7 @@ using testing::crlfLines;
 using testing::describe;
 using testing::expectRows;
 using testing::failureOf;
-using testing::WorkingDirectory;
+using testing::ScratchDir;
 using testing::workedExampleView;
 
 // What the reading leaves on the screen: the heading, the lines shown, two empty rows.
@@ -28,7 +28,7 @@ std::vector<std::string> echoRows(const std::vector<std::string>& lines) {
 
 class ReadViewerInfo : public ::testing::Test {
 protected:
-    WorkingDirectory dir;
+    ScratchDir dir;
     Console console;
     TextFiles files{dir.path()};
     ViewerReading reading;
@@ -78,7 +78,7 @@ TEST_F(ReadViewerInfo, EveryLineEndingTheReaderKnowsGivesTheSameReading) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         std::string bytes;
         const auto lines = workedExampleView();
         for (std::size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + (i + 1 < lines.size() ? c.separator : c.ending);
@@ -165,7 +165,7 @@ TEST_F(ReadViewerInfo, FailuresEndTheReadingAtTheirStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         caseDir.write("info.txt", crlfLines(c.lines));
         Console caseConsole;
         TextFiles caseFiles(caseDir.path());
@@ -192,7 +192,7 @@ TEST_F(ReadViewerInfo, NothingIsShownBeforeTheFirstLineIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         if (c.present) caseDir.write("info.txt", c.bytes);
         Console caseConsole;
         TextFiles caseFiles(caseDir.path());

@@ -19,7 +19,7 @@ using testing::crlfLines;
 using testing::describe;
 using testing::expectRows;
 using testing::failureOf;
-using testing::WorkingDirectory;
+using testing::ScratchDir;
 using testing::workedExampleView;
 
 std::string golden(const std::string& relative) {
@@ -28,7 +28,7 @@ std::string golden(const std::string& relative) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void convert(Console& console, const WorkingDirectory& dir, int version) {
+void convert(Console& console, const ScratchDir& dir, int version) {
     TextFiles files(dir.path());
     ViewerReading reading;
     readViewerInfo(console, files, reading);
@@ -53,7 +53,7 @@ const std::vector<GoldenCase> goldenCases = {
 TEST(Conversion, WritesTheGoldenSceneByteForByte) {
     for (const auto& c : goldenCases) {
         SCOPED_TRACE(c.folder);
-        WorkingDirectory dir;
+        ScratchDir dir;
         const std::string info = golden(std::string(c.folder) + "/info.txt");
         dir.write("info.txt", info);
         Console console;
@@ -67,7 +67,7 @@ TEST(Conversion, WritesTheGoldenSceneByteForByte) {
 TEST(Conversion, TwoRunsLeaveTwoWholeScenes) {
     for (const auto& c : goldenCases) {
         SCOPED_TRACE(c.folder);
-        WorkingDirectory dir;
+        ScratchDir dir;
         dir.write("info.txt", golden(std::string(c.folder) + "/info.txt"));
         Console first;
         convert(first, dir, c.version);
@@ -79,7 +79,7 @@ TEST(Conversion, TwoRunsLeaveTwoWholeScenes) {
 }
 
 TEST(Conversion, ShowsTheEchoThenTheAnnouncement) {
-    WorkingDirectory dir;
+    ScratchDir dir;
     const auto lines = workedExampleView();
     dir.write("info.txt", crlfLines(lines));
     Console console;
@@ -122,7 +122,7 @@ TEST(Conversion, AFailedReadingCreatesNoSceneFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingDirectory dir;
+        ScratchDir dir;
         dir.write("info.txt", c.bytes);
         Console console;
         const RunFailure failure = failureOf([&] { convert(console, dir, 1); });
@@ -136,11 +136,11 @@ TEST(Conversion, ControlBytesInTheViewEndInACorrectScene) {
     auto lines = workedExampleView();
     lines[1] = std::string("Lviewer\0\x1b[2J", 12);
     lines[7] = "Shading\a\a";
-    WorkingDirectory dir;
+    ScratchDir dir;
     dir.write("info.txt", crlfLines(lines));
     Console console;
     convert(console, dir, 1);
-    WorkingDirectory plain;
+    ScratchDir plain;
     plain.write("info.txt", crlfLines(workedExampleView()));
     Console other;
     convert(other, plain, 1);
@@ -166,7 +166,7 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
             }
         }
         SCOPED_TRACE("round " + std::to_string(round));
-        WorkingDirectory dir;
+        ScratchDir dir;
         dir.write("info.txt", bytes);
         Console console;
         TextFiles files(dir.path());

@@ -17,7 +17,7 @@ using testing::describe;
 using testing::expectRows;
 using testing::failureOf;
 using testing::rowText;
-using testing::WorkingDirectory;
+using testing::ScratchDir;
 using testing::workedExampleView;
 
 // The geometry and names of the template worked examples.
@@ -70,7 +70,7 @@ protected:
         return sceneLines(dir.read(names.sceneFileName));
     }
 
-    WorkingDirectory dir;
+    ScratchDir dir;
     Console console;
     TextFiles files{dir.path()};
 };
@@ -139,7 +139,7 @@ TEST_F(SceneWriter, NumbersTakeTheirNumberTextInsideTheVectors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version.name);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         TextFiles caseFiles(caseDir.path());
         c.version.write(console, caseFiles, geometry, exampleNames());
         expectLines(sceneLines(caseDir.read("fract.pov")), c.lines);
@@ -155,7 +155,7 @@ TEST_F(SceneWriter, AuthorLinesHaveTheirLengthsAndLeadingBlanks) {
     };
     const std::vector<Case> cases = {{7, 45, 11, 3}, {8, 46, 8, 0}, {9, 45, 9, 0}};
     const auto first = write(v1);
-    WorkingDirectory otherDir;
+    ScratchDir otherDir;
     TextFiles otherFiles(otherDir.path());
     writeSceneV2(console, otherFiles, exampleGeometry(), exampleNames());
     const auto second = sceneLines(otherDir.read("fract.pov"));
@@ -176,7 +176,7 @@ TEST_F(SceneWriter, AnnouncementIsShownBeforeTheFileInItsColours) {
         SCOPED_TRACE(version->name);
         Console screen;
         screen.setColour(14, 0, Site::infoColour);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         TextFiles caseFiles(caseDir.path());
         version->write(screen, caseFiles, exampleGeometry(), exampleNames());
         expectRows(screen, {"Converting info.txt (fract.pot) to fract.pov......", version->versionText, "", "Done!"});
@@ -230,7 +230,7 @@ TEST_F(SceneWriter, NamesGoIntoTheSceneUnchanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names.sceneFileName);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         TextFiles caseFiles(caseDir.path());
         writeSceneV1(console, caseFiles, exampleGeometry(), c.names);
         EXPECT_EQ(caseDir.entries(), (std::set<std::string>{c.names.sceneFileName}));
@@ -288,7 +288,7 @@ TEST_F(SceneWriter, RefusalsComeAfterTheWholeAnnouncement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingDirectory caseDir;
+        ScratchDir caseDir;
         const auto inner = caseDir.path() / "inner";
         std::filesystem::create_directory(inner);
         if (c.directoryInTheWay) std::filesystem::create_directory(inner / c.names.sceneFileName);

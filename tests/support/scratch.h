@@ -23,6 +23,9 @@ public:
     }
     ~ScratchDir() {
         std::error_code ignored;
+        // A test may have taken the owner's rights away to make the directory unusable.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScratchDir(const ScratchDir&) = delete;
