@@ -1,38 +1,91 @@
 #!/bin/sh
-# A whole conversion as a process, against the least program that reads the same info.txt
-# and appends a file of the same size (baseline_conversion.cpp): instruction counts
-# (valgrind), wall time (hyperfine) and peak memory (GNU time), each where installed.
+# A whole conversion as a process, against two floors that read the same info.txt and
+# append a file of the same size:
+#   floor-c    floor_conversion.c, static C with plain system calls: the least a process
+#              doing this I/O costs;
+#   floor-c++  baseline_conversion.cpp, C++ with stdio, linked the way the program is
+#              (statically when the program is static).
+# Measured: wall time in paired runs (paired_runs.c: the program and a floor run by turns,
+# 200 pairs a round; the median of each and of the pairs' ratios), and, each where its tool
+# is installed, instructions (valgrind callgrind), system calls (strace -c), peak memory
+# (GNU time) and hyperfine's figures for reference.
+# The scene file exists throughout, as on a second conversion of a view.
 #
-#   bench/measure_conversion.sh path/to/tamrix [command word, default 2]
+#   bench/measure_conversion.sh path/to/tamrix [command word, default 2] [rounds, default 10]
 set -eu
 tamrix=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 word=${2:-2}
+rounds=${3:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$here/../examples/info.txt" "$work/"
-${CXX:-g++} -O2 -std=c++20 -o "$work/baseline" "$here/baseline_conversion.cpp"
+
+static=
+if ! readelf -l "$tamrix" 2>/dev/null | grep -q 'program interpreter'; then static=-static; fi
+${CC:-cc} -O2 -static -o "$work/floor-c" "$here/floor_conversion.c"
+${CXX:-g++} -O2 -std=c++20 $static -o "$work/floor-c++" "$here/baseline_conversion.cpp"
+${CC:-cc} -O2 -o "$work/paired-runs" "$here/paired_runs.c"
+
 cd "$work"
 "$tamrix" "$word" >/dev/null
 scene=$(ls ./*.pov)
 bytes=$(wc -c <"$scene")
-rm -f ./*.pov
-echo "scene: $bytes bytes"
+linked=dynamically
+[ -n "$static" ] && linked=statically
+echo "tamrix: linked $linked; scene: $bytes bytes"
+./floor-c "$bytes" >/dev/null
+./floor-c++ "$bytes" >/dev/null
+
+runs() {
+    printf '%s\n' "tamrix $tamrix $word" "floor-c ./floor-c $bytes" "floor-c++ ./floor-c++ $bytes"
+}
+
 if command -v valgrind >/dev/null; then
-    for run in "$tamrix $word" "./baseline $bytes"; do
-        # shellcheck disable=SC2086
-        printf '%s: ' "$run"; valgrind --tool=callgrind --callgrind-out-file=/dev/null $run 2>&1 >/dev/null | sed -n 's/.*refs: *//p'
-        rm -f ./*.pov
+    echo
+    echo "instructions (callgrind):"
+    runs | while read -r name program argument; do
+        printf '  %-10s %s\n' "$name" "$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$argument" 2>&1 >/dev/null |
+            sed -n 's/.*refs: *//p')"
     done
 fi
-if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 100 --runs 2000 --prepare "rm -f $scene baseline.pov" \
-        -n tamrix "$tamrix $word" -n baseline "./baseline $bytes"
+
+if command -v strace >/dev/null; then
+    echo
+    echo "system calls (strace -c):"
+    runs | while read -r name program argument; do
+        strace -f -c -o "$work/calls" "$program" "$argument" >/dev/null
+        printf '  %-10s %s\n' "$name" "$(awk '$NF == "total" { print $4 }' "$work/calls")"
+    done
 fi
+
 if [ -x /usr/bin/time ]; then
-    for run in "$tamrix $word" "./baseline $bytes"; do
-        # shellcheck disable=SC2086
-        printf '%s: ' "$run"; /usr/bin/time -v $run 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): */peak kB /p'
-        rm -f ./*.pov
+    echo
+    echo "peak memory (GNU time, maximum resident set):"
+    runs | while read -r name program argument; do
+        printf '  %-10s %s kB\n' "$name" "$(/usr/bin/time -v "$program" "$argument" 2>&1 >/dev/null |
+            sed -n 's/.*Maximum resident set size (kbytes): *//p')"
     done
+fi
+
+echo
+echo "wall time (paired runs: $rounds rounds of 200 pairs each; medians in microseconds, ratio the median of the pairs'):"
+printf '  %-6s %-8s %-8s %-7s %-8s %-9s %-7s\n' round tamrix floor-c ratio tamrix floor-c++ ratio
+round=1
+while [ "$round" -le "$rounds" ]; do
+    c=$(./paired-runs 200 "$tamrix" "$word" -- ./floor-c "$bytes")
+    cxx=$(./paired-runs 200 "$tamrix" "$word" -- ./floor-c++ "$bytes")
+    # shellcheck disable=SC2086
+    printf '  %-6s %-8s %-8s %-7s %-8s %-9s %-7s\n' "$round" $c $cxx | tee -a rounds
+    round=$((round + 1))
+done
+sort -n -k4 rounds | awk '{ r[NR] = $4 } END { printf "  median ratio to floor-c over the rounds:   %.3f\n", NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+sort -n -k7 rounds | awk '{ r[NR] = $7 } END { printf "  median ratio to floor-c++ over the rounds: %.3f\n", NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+
+if command -v hyperfine >/dev/null; then
+    echo
+    echo "wall time (hyperfine, 200 runs of each, one after the other):"
+    hyperfine -N --style basic --warmup 20 --runs 200 \
+        -n tamrix "$tamrix $word" -n floor-c "./floor-c $bytes" -n floor-c++ "./floor-c++ $bytes" 2>/dev/null |
+        grep -E '^Benchmark|Time \(mean'
 fi

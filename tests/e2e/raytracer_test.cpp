@@ -1,12 +1,15 @@
 // The scenes as their real client reads them: converted from a small view, pointed at two
-// small committed images, and rendered by POV-Ray 3.7 in the language version the scene
-// was written for.
+// small committed images, edited for POV-Ray 3.7 as the README says, and rendered in the
+// language version the scene was written for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "support/scratch.h"
 #include "e2e/process.h"
@@ -16,18 +19,13 @@ namespace {
 
 using testing::ScratchDir;
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << from << " in the scene";
-        return text;
-    }
-    return text.replace(at, from.size(), to);
-}
+// The edits the README gives for POV-Ray 3.7, made the way it gives them: the files lie
+// beside the scene instead of in c:\fractint; water_level goes before the height field's
+// scale; and a version 1 scene gets the turn that lays its image onto the field, since 3.7
+// ignores the orientation vector of the old image_map.
+std::string editedFor37(std::string scene, int version, bool turnImage = true) {
+    for (std::size_t at; (at = scene.find("c:\\fractint\\")) != std::string::npos;) scene.erase(at, 12);
 
-// 3.7 wants water_level before the scale inside a height field; the older languages took
-// it after. Nothing else in the scenes needs changing.
-std::string waterLevelFirst(std::string scene) {
     const std::string water = "        water_level 0.0\r\n";
     const std::size_t at = scene.find(water);
     if (at == std::string::npos) {
@@ -40,7 +38,18 @@ std::string waterLevelFirst(std::string scene) {
         ADD_FAILURE() << "no scale line before water_level";
         return scene;
     }
-    return scene.insert(scale, water);
+    scene.insert(scale, water);
+
+    if (version != 2 && turnImage) {
+        const std::size_t map = scene.find("       image_map ");
+        const std::size_t next = map == std::string::npos ? map : scene.find("\r\n", map);
+        if (next == std::string::npos) {
+            ADD_FAILURE() << "no image_map line";
+            return scene;
+        }
+        scene.insert(next + 2, "       rotate <90, 0, 0>\r\n");
+    }
+    return scene;
 }
 
 struct Image {
@@ -76,51 +85,108 @@ Image readPpm(const std::string& bytes) {
     return image;
 }
 
-class RayTracer : public ::testing::TestWithParam<int> {};
+constexpr int width = 80;
+constexpr int height = 60;
 
-TEST_P(RayTracer, RendersTheConvertedScene) {
-    const auto povray = testing::findOnPath("povray");
-    if (!povray) GTEST_SKIP() << "povray is not installed";
-    const int version = GetParam();
-
+// Converts the view in a fresh folder with the given command word, edits the scene for 3.7
+// and renders it in the language the scene was written for. The images are copied in
+// under the names the scene refers to.
+Image render(const std::string& povray, const std::string& viewFolder, const std::string& potFile,
+             const std::string& gifFile, const std::string& baseName, int version, bool turnImage = true) {
     ScratchDir dir;
-    const std::string fixtures = "tests/e2e/fixtures/";
-    dir.write("info.txt", testing::readSourceFile(fixtures + "info.txt"));
-    dir.write("height.gif", testing::readSourceFile(fixtures + "height.gif"));
-    dir.write("colour.gif", testing::readSourceFile(fixtures + "colour.gif"));
+    dir.write("info.txt", testing::readSourceFile(viewFolder + "info.txt"));
+    dir.write(baseName + ".pot", testing::readSourceFile(viewFolder + potFile));
+    dir.write(baseName + ".gif", testing::readSourceFile(viewFolder + gifFile));
     const auto conversion = testing::runProcess(TAMRIX_BINARY, {std::to_string(version)}, dir.path());
-    ASSERT_EQ(conversion.status, 0) << conversion.out;
-
-    // The user's part, as the guide says: edit the paths in the scene.
-    std::string scene = dir.read("field.pov");
-    scene = replaced(scene, "\"c:\\fractint\\field.pot\"", "\"height.gif\"");
-    scene = replaced(scene, "\"c:\\fractint\\field.gif\"", "\"colour.gif\"");
-    dir.write("scene.pov", waterLevelFirst(scene));
+    EXPECT_EQ(conversion.status, 0) << conversion.out;
+    dir.write("scene.pov", editedFor37(dir.read(baseName + ".pov"), version, turnImage));
 
     const std::string language = version == 2 ? "+MV2.0" : "+MV1.0";
-    const auto render = testing::runProcess(
-        *povray, {"+Iscene.pov", "+Oscene.ppm", "+FP", "+W80", "+H60", language, "-D"}, dir.path());
-    ASSERT_TRUE(render.exited);
-    ASSERT_EQ(render.status, 0) << render.err;
+    const auto traced = testing::runProcess(
+        povray, {"+Iscene.pov", "+Oscene.ppm", "+FP", "+W" + std::to_string(width), "+H" + std::to_string(height),
+                 language, "-D"},
+        dir.path());
+    EXPECT_TRUE(traced.exited);
+    EXPECT_EQ(traced.status, 0) << traced.err;
+    return readPpm(dir.read("scene.ppm"));
+}
 
-    const Image image = readPpm(dir.read("scene.ppm"));
-    ASSERT_EQ(image.width, 80);
-    ASSERT_EQ(image.height, 60);
-    ASSERT_EQ(image.pixels.size(), 80u * 60u * 3u);
-    // Not blank: the lit field covers a good part of the picture, in many shades.
+// The field lit, not a blank or one-coloured picture: a good part of it away from black,
+// in many shades.
+void expectLitField(const Image& image) {
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(width * height * 3));
     int lit = 0;
     std::set<std::tuple<char, char, char>> shades;
     for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
-        const char r = image.pixels[i], g = image.pixels[i + 1], b = image.pixels[i + 2];
-        if (r != 0 || g != 0 || b != 0) ++lit;
-        shades.insert({r, g, b});
+        const auto r = static_cast<unsigned char>(image.pixels[i]), g = static_cast<unsigned char>(image.pixels[i + 1]),
+                   b = static_cast<unsigned char>(image.pixels[i + 2]);
+        if (r + g + b > 48) ++lit;
+        shades.insert({image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]});
     }
-    EXPECT_GT(lit, 80 * 60 / 5);
+    EXPECT_GT(lit, width * height / 5);
     EXPECT_GT(shades.size(), 50u);
+}
+
+// The share of pixels whose colours differ by at most a few steps in every channel.
+double agreement(const Image& a, const Image& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    int same = 0;
+    for (std::size_t i = 0; i + 2 < a.pixels.size(); i += 3) {
+        bool close = true;
+        for (std::size_t k = i; k < i + 3; ++k)
+            close = close && std::abs(static_cast<unsigned char>(a.pixels[k]) - static_cast<unsigned char>(b.pixels[k])) <= 8;
+        same += close ? 1 : 0;
+    }
+    return static_cast<double>(same) / static_cast<double>(a.pixels.size() / 3);
+}
+
+std::optional<std::string> povray() {
+    const auto found = testing::findOnPath("povray");
+    if (!found) return std::nullopt;
+    return found->string();
+}
+
+// The test view: a hill with a ring, under a colour image that differs in every direction,
+// so an image turned or mirrored on the field shows.
+const std::string fixtures = "tests/e2e/fixtures/";
+
+class RayTracer : public ::testing::TestWithParam<int> {};
+
+TEST_P(RayTracer, RendersALitField) {
+    const auto program = povray();
+    if (!program) GTEST_SKIP() << "povray is not installed";
+    expectLitField(render(*program, fixtures, "height.gif", "colour.gif", "field", GetParam()));
+}
+
+// The example the README renders: its height field and image as the scenes name them.
+TEST_P(RayTracer, RendersTheShippedExample) {
+    const auto program = povray();
+    if (!program) GTEST_SKIP() << "povray is not installed";
+    expectLitField(render(*program, "examples/", "mandel.pot", "mandel.gif", "mandel", GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, RayTracer, ::testing::Values(1, 2),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
+
+// After the README's edits both scene versions show the same picture of the same view;
+// without the turn of the image, version 1 does not (so the comparison can tell).
+TEST(RayTracerVersions, BothVersionsShowTheSamePicture) {
+    const auto program = povray();
+    if (!program) GTEST_SKIP() << "povray is not installed";
+    const Image v2 = render(*program, fixtures, "height.gif", "colour.gif", "field", 2);
+    const Image v1 = render(*program, fixtures, "height.gif", "colour.gif", "field", 1);
+    const double share = agreement(v1, v2);
+    RecordProperty("agreement", std::to_string(share));
+    std::cout << "version 1 and version 2 pictures agree on " << share * 100 << "% of their pixels\n";
+    EXPECT_GE(share, 0.95);
+
+    const Image unturned = render(*program, fixtures, "height.gif", "colour.gif", "field", 1, false);
+    const double unturnedShare = agreement(unturned, v2);
+    std::cout << "without the turn, " << unturnedShare * 100 << "%\n";
+    EXPECT_LT(unturnedShare, 0.95);
+}
 
 }  // namespace
 }  // namespace tamrix
