@@ -46,7 +46,7 @@ void takeValues(const ValueList& values, WorkingValues& working, int first) {
 
 }  // namespace
 
-void deriveAfterLine4(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveHeightScale(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 1);
     ArithFlags flags;
     const Extended scale = divide(heightSteps(), ext(working.v[3]), flags);
@@ -54,7 +54,7 @@ void deriveAfterLine4(const ValueList& values, WorkingValues& working, SceneGeom
     geometry.heightScale = roundToSingle(scale, Site::heightScale);
 }
 
-void deriveAfterLine10(std::string_view line10, WorkingValues& working, SceneGeometry& geometry) {
+void deriveDirectionDepth(std::string_view line10, WorkingValues& working, SceneGeometry& geometry) {
     const Text window = substring(line10, 14, 35, Site::depthNumber);
     working.depthNumber = roundToSingle(parseNumber(window), Site::depthNumber);
     ArithFlags flags;
@@ -66,7 +66,7 @@ void deriveAfterLine10(std::string_view line10, WorkingValues& working, SceneGeo
     geometry.directionDepth = roundToSingle(depth, Site::directionDepth);
 }
 
-void deriveAfterLine11(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveCameraLocation(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 4);
     const auto& v = working.v;
     geometry.cameraLocation.first = scaledMean(v[4], v[1], fieldWidth(), siteAt(Site::cameraLocation, 1));
@@ -74,7 +74,7 @@ void deriveAfterLine11(const ValueList& values, WorkingValues& working, SceneGeo
     geometry.cameraLocation.third = scaledMean(v[5], v[2], fieldDepth(), siteAt(Site::cameraLocation, 3));
 }
 
-void deriveAfterLine12(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveLookAt(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 7);
     const auto& v = working.v;
     geometry.lookAt.first = scaledMean(v[7], v[1], fieldWidth(), siteAt(Site::lookAt, 1));
@@ -82,7 +82,7 @@ void deriveAfterLine12(const ValueList& values, WorkingValues& working, SceneGeo
     geometry.lookAt.third = scaledMean(v[8], v[2], fieldDepth(), siteAt(Site::lookAt, 3));
 }
 
-void deriveAfterLine13(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveSky(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 10);
     // The viewer's second and third values change places; no arithmetic.
     geometry.sky = Triple{working.v[10], working.v[12], working.v[11]};

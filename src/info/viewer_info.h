@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "info/scene_geometry.h"
 #include "info/value_list.h"
@@ -31,6 +32,12 @@ struct ViewerReading {
 
 // Opens info.txt as file 1 (left open), reads and echoes 15 lines, fills `reading`.
 void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading);
+// What the reading takes from line `number` (1..15) once it has been shown: lines 4, 11,
+// 12 and 13 are scanned into the value list, then each of lines 4, 10, 11, 12 and 13
+// completes its part of the geometry. Other lines give nothing.
+//   takeLine(4, "Field center  (0.5 0.5 0.25)", reading)  -> V1..V3 0.5 0.5 0.25, heightScale 1024
+//   takeLine(10, "Eye distance: 258311", reading)         -> directionDepth 1.29999995
+void takeLine(int number, std::string_view text, ViewerReading& reading);
 // The names cut by count from columns 16 to 43 of line 1.
 OutputNames deriveOutputNames(std::string_view line1);
 

@@ -205,6 +205,23 @@ TEST_F(ReadViewerInfo, NothingIsShownBeforeTheFirstLineIsRead) {
     }
 }
 
+TEST(TakeLine, OnlyTheNumberedLinesGiveAnything) {
+    // Numbers from column 14 on and in the window from column 16: every line offers them.
+    const std::string line = "Field center: 258311 2 3)";
+    for (int number = 1; number <= viewerInfoLines; ++number) {
+        SCOPED_TRACE("line " + std::to_string(number));
+        ViewerReading reading;
+        takeLine(number, line, reading);
+        const bool scanned = number == 4 || (number >= 11 && number <= 13);
+        EXPECT_EQ(reading.values.nextPosition, scanned ? 4 : 1);
+        EXPECT_EQ(reading.geometry.heightScale, number == 4 ? 85.33333587646484375f : 0.0f);
+        EXPECT_EQ(reading.geometry.directionDepth, number == 10 ? 1.2999999523162841796875f : 0.0f);
+        if (!scanned) {
+            EXPECT_EQ(reading.working.v, WorkingValues{}.v);
+        }
+    }
+}
+
 TEST(DeriveOutputNames, CutsColumns16To43ByCount) {
     struct Case {
         std::string line1;
