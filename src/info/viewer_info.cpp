@@ -1,7 +1,5 @@
 #include "info/viewer_info.h"
 
-#include <cstddef>
-
 namespace tamrix {
 
 namespace {
@@ -47,7 +45,6 @@ void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading) 
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
     // Line 1 is read before the heading, so an empty file shows nothing but the version line.
     const Text line1 = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, 1));
-    reading.lines[1] = line1;
     console.setColour(headingColour, black, Site::infoColour);
     console.showText("reading file......");
     console.showLineEnd();
@@ -57,7 +54,6 @@ void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading) 
     for (int number = 2; number <= viewerInfoLines; ++number) {
         const Text line = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, number));
         show(console, line);
-        reading.lines[static_cast<std::size_t>(number)] = line;
         takeLine(number, line, reading);
     }
     console.showLineEnd();

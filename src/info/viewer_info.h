@@ -2,7 +2,6 @@
 // fixed points and the output names derived from line 1.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "info/scene_geometry.h"
@@ -21,9 +20,9 @@ struct OutputNames {
     Text sceneFileName;
 };
 
-// Everything a conversion gathers before it writes the scene.
+// Everything a conversion gathers before it writes the scene. The lines themselves are not
+// kept: each is shown as it is read, and only line 1 is needed again, for the names.
 struct ViewerReading {
-    std::array<Text, viewerInfoLines + 1> lines;  // lines[1]..lines[15]
     ValueList values;
     WorkingValues working;
     SceneGeometry geometry;

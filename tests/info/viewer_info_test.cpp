@@ -49,9 +49,6 @@ TEST_F(ReadViewerInfo, ReadsAndShowsFifteenLinesAndLeavesTheFileOpen) {
     EXPECT_EQ(console.cell(1, 1).foreground, 15);   // the heading
     EXPECT_EQ(console.cell(3, 1).foreground, 14);   // line 1
     EXPECT_EQ(console.cell(17, 1).foreground, 14);  // line 15
-    for (int number = 1; number <= viewerInfoLines; ++number) {
-        EXPECT_EQ(reading.lines[static_cast<std::size_t>(number)], lines[static_cast<std::size_t>(number - 1)]);
-    }
     EXPECT_EQ(reading.geometry.heightScale, 1024.0f);
     EXPECT_EQ(reading.geometry.cameraLocation, (Triple{320, 192, -120}));
     EXPECT_EQ(reading.geometry.sky, (Triple{0, 0, 1}));
@@ -107,7 +104,6 @@ TEST_F(ReadViewerInfo, ShowsEachLineWholeThroughTheConsoleRules) {
     rows[11] = lines[9].substr(0, 80);
     rows.insert(rows.begin() + 12, lines[9].substr(80));
     expectRows(console, rows);
-    EXPECT_EQ(reading.lines[3], lines[2]);
     // The number of line 10 is still read from its columns 14 to 48.
     EXPECT_EQ(reading.geometry.directionDepth, 1.2999999523162841796875f);
 }
@@ -123,9 +119,11 @@ TEST_F(ReadViewerInfo, ALineOver255CharactersGoesOnInTheNextRead) {
 
     readViewerInfo(console, files, reading);
 
-    EXPECT_EQ(reading.lines[5], lines[4]);
-    EXPECT_EQ(reading.lines[6], lines[5]);
-    EXPECT_EQ(reading.lines[15], lines[14]);
+    // Line 5 fills rows 7 to 10; line 6 starts a row of its own, line 15 is the last one.
+    std::vector<std::string> rows = echoRows(lines);
+    rows[6] = lines[4].substr(0, 80);
+    rows.insert(rows.begin() + 7, {lines[4].substr(80, 80), lines[4].substr(160, 80), lines[4].substr(240)});
+    expectRows(console, rows);
     EXPECT_EQ(reading.geometry.cameraLocation, (Triple{320, 192, -120}));
     EXPECT_EQ(reading.names.sceneFileName, "fract.pov");
 }
