@@ -44,6 +44,19 @@ void takeValues(const ValueList& values, WorkingValues& working, int first) {
     }
 }
 
+// A point of the height field from the three values at `first` and line 4's first two:
+// 640 times the mean of the first values, 256 times the third, 480 times the mean of the
+// second. The components are worked out in that order, so a failure names the first one.
+Triple fieldPoint(const WorkingValues& working, int first, Site base) {
+    const auto& v = working.v;
+    const auto at = [&](int offset) { return v[static_cast<std::size_t>(first + offset)]; };
+    Triple point;
+    point.first = scaledMean(at(0), v[1], fieldWidth(), siteAt(base, 1));
+    point.second = heightOf(at(2), siteAt(base, 2));
+    point.third = scaledMean(at(1), v[2], fieldDepth(), siteAt(base, 3));
+    return point;
+}
+
 }  // namespace
 
 void deriveHeightScale(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
@@ -68,18 +81,12 @@ void deriveDirectionDepth(std::string_view line10, WorkingValues& working, Scene
 
 void deriveCameraLocation(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 4);
-    const auto& v = working.v;
-    geometry.cameraLocation.first = scaledMean(v[4], v[1], fieldWidth(), siteAt(Site::cameraLocation, 1));
-    geometry.cameraLocation.second = heightOf(v[6], siteAt(Site::cameraLocation, 2));
-    geometry.cameraLocation.third = scaledMean(v[5], v[2], fieldDepth(), siteAt(Site::cameraLocation, 3));
+    geometry.cameraLocation = fieldPoint(working, 4, Site::cameraLocation);
 }
 
 void deriveLookAt(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 7);
-    const auto& v = working.v;
-    geometry.lookAt.first = scaledMean(v[7], v[1], fieldWidth(), siteAt(Site::lookAt, 1));
-    geometry.lookAt.second = heightOf(v[9], siteAt(Site::lookAt, 2));
-    geometry.lookAt.third = scaledMean(v[8], v[2], fieldDepth(), siteAt(Site::lookAt, 3));
+    geometry.lookAt = fieldPoint(working, 7, Site::lookAt);
 }
 
 void deriveSky(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
