@@ -37,6 +37,7 @@ TEST(DocumentationFile, OneCopyIsTheGuideWithItsWordInLine34) {
     // The fixed text is 1981 bytes; the word of line 34 comes on top.
     EXPECT_EQ(copy.size(), 1981u + testing::documentationWord.size());
     EXPECT_EQ(testing::countLineEnds(copy), 44);
+    EXPECT_NE(copy.find("\r\n  the " + std::string(testing::documentationWord) + " of that program\r\n"), std::string::npos);
 
     ScratchDir dir;
     Console console;
