@@ -123,41 +123,41 @@ TEST(RunProgram, DoesTheJobOfEachWordInTheOutcomeTable) {
         std::set<std::string> files{"info.txt"};
 
         switch (c.job.kind) {
-        case JobKind::usage:
-        case JobKind::usageAfterClear:
-            EXPECT_EQ(result.status, 0);
-            for (const auto& [row, text] : testing::usageRows) EXPECT_EQ(result.rows[row], text) << "row " << row;
-            EXPECT_EQ(result.rows[1], "");
-            break;
-        case JobKind::documentation:
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.rows[3], "  Creating tamrix.doc....");
-            EXPECT_EQ(result.rows[5], "Done!");
-            EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
-            files.insert("tamrix.doc");
-            break;
-        case JobKind::sceneV1:
-        case JobKind::sceneV2: {
-            const bool v2 = c.job.kind == JobKind::sceneV2;
-            EXPECT_EQ(result.status, 0);
-            // The last line end scrolled rows 2 to 24 up by one; the version line stays.
-            EXPECT_EQ(result.rows[1], testing::versionLine(c.job));
-            EXPECT_EQ(result.rows[20], "Converting info.txt (mandel.pot) to mandel.pov......");
-            EXPECT_EQ(result.rows[21], v2 ? "(for POV v2.0)" : "(for POV v1.0)");
-            EXPECT_EQ(result.rows[23], "Done!");
-            const std::string scene = dir.read("mandel.pov");
-            EXPECT_EQ(countLineEnds(scene), v2 ? 56 : 53);
-            EXPECT_NE(scene.find(v2 ? "(written for POV v2.0)" : "(written for POV v1.0)"), std::string::npos);
-            files.insert("mandel.pov");
-            break;
-        }
-        case JobKind::overflow:
-            EXPECT_EQ(result.status, 6);
-            // Nothing was shown before the report: it follows the empty first row.
-            EXPECT_EQ(result.rows[1], "");
-            EXPECT_EQ(result.rows[2], "Error 6  at pgm-ctr: 100");
-            for (int row = 3; row <= Console::rows; ++row) EXPECT_EQ(result.rows[row], "") << "row " << row;
-            break;
+            case JobKind::usage:
+            case JobKind::usageAfterClear:
+                EXPECT_EQ(result.status, 0);
+                for (const auto& [row, text] : testing::usageRows) EXPECT_EQ(result.rows[row], text) << "row " << row;
+                EXPECT_EQ(result.rows[1], "");
+                break;
+            case JobKind::documentation:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(result.rows[3], "  Creating tamrix.doc....");
+                EXPECT_EQ(result.rows[5], "Done!");
+                EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
+                files.insert("tamrix.doc");
+                break;
+            case JobKind::sceneV1:
+            case JobKind::sceneV2: {
+                const bool v2 = c.job.kind == JobKind::sceneV2;
+                EXPECT_EQ(result.status, 0);
+                // The last line end scrolled rows 2 to 24 up by one; the version line stays.
+                EXPECT_EQ(result.rows[1], testing::versionLine(c.job));
+                EXPECT_EQ(result.rows[20], "Converting info.txt (mandel.pot) to mandel.pov......");
+                EXPECT_EQ(result.rows[21], v2 ? "(for POV v2.0)" : "(for POV v1.0)");
+                EXPECT_EQ(result.rows[23], "Done!");
+                const std::string scene = dir.read("mandel.pov");
+                EXPECT_EQ(countLineEnds(scene), v2 ? 56 : 53);
+                EXPECT_NE(scene.find(v2 ? "(written for POV v2.0)" : "(written for POV v1.0)"), std::string::npos);
+                files.insert("mandel.pov");
+                break;
+            }
+            case JobKind::overflow:
+                EXPECT_EQ(result.status, 6);
+                // Nothing was shown before the report: it follows the empty first row.
+                EXPECT_EQ(result.rows[1], "");
+                EXPECT_EQ(result.rows[2], "Error 6  at pgm-ctr: 100");
+                for (int row = 3; row <= Console::rows; ++row) EXPECT_EQ(result.rows[row], "") << "row " << row;
+                break;
         }
         EXPECT_EQ(dir.entries(), files);
     }
@@ -192,7 +192,7 @@ TEST(RunProgram, UsageScreenStartsOnACleanScreen) {
 // The failure report ends the run and its number becomes the exit status.
 struct FailureCase {
     const char* name;
-    std::string info;    // the bytes of info.txt; absent when empty and !withInfo
+    std::string info;  // the bytes of info.txt; absent when empty and !withInfo
     bool withInfo;
     std::string word;
     int status;

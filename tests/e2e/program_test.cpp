@@ -102,30 +102,30 @@ TEST(Program, FollowsTheOutcomeTable) {
         EXPECT_EQ(result.err, "");
         std::set<std::string> files{"info.txt"};
         switch (c.job.kind) {
-        case JobKind::usage:
-        case JobKind::usageAfterClear:
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(shownLines(result.out), usageLines());
-            break;
-        case JobKind::documentation:
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"  Creating tamrix.doc....", "Done!"}));
-            EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
-            files.insert("tamrix.doc");
-            break;
-        case JobKind::sceneV1:
-        case JobKind::sceneV2: {
-            const bool v2 = c.job.kind == JobKind::sceneV2;
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(shownLines(result.out), conversionLines(testing::versionLine(c.job), v2));
-            EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), v2 ? 56 : 53);
-            files.insert("mandel.pov");
-            break;
-        }
-        case JobKind::overflow:
-            EXPECT_EQ(result.status, 6);
-            EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"Error 6  at pgm-ctr: 100"}));
-            break;
+            case JobKind::usage:
+            case JobKind::usageAfterClear:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(shownLines(result.out), usageLines());
+                break;
+            case JobKind::documentation:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"  Creating tamrix.doc....", "Done!"}));
+                EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
+                files.insert("tamrix.doc");
+                break;
+            case JobKind::sceneV1:
+            case JobKind::sceneV2: {
+                const bool v2 = c.job.kind == JobKind::sceneV2;
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(shownLines(result.out), conversionLines(testing::versionLine(c.job), v2));
+                EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), v2 ? 56 : 53);
+                files.insert("mandel.pov");
+                break;
+            }
+            case JobKind::overflow:
+                EXPECT_EQ(result.status, 6);
+                EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"Error 6  at pgm-ctr: 100"}));
+                break;
         }
         EXPECT_EQ(dir.entries(), files);
     }

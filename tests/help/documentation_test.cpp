@@ -54,7 +54,8 @@ TEST(DocumentationFile, ScreenShowsCreatingAndDone) {
         Console console;
         ASSERT_FALSE(runDocumentation(console, dir));
         for (int row = 1; row <= Console::rows; ++row) {
-            const std::string_view expected = row == 3 ? "  Creating tamrix.doc...." : row == 5 ? "Done!" : "";
+            const std::string_view expected = row == 3 ? "  Creating tamrix.doc...." : row == 5 ? "Done!"
+                                                                                                : "";
             EXPECT_EQ(console.rowGlyphs(row), padded(expected)) << "row " << row;
         }
         EXPECT_EQ(console.cell(3, 3).foreground, 14);

@@ -63,11 +63,11 @@ TEST(SceneGeometry, DirectionDepthFromTheLine10Number) {
         {" 100000", 0.50326931476593017578125f},
         {" 0", 0.0f},
         {" -258311", -singleNearest1_3},
-        {"", 0.0f},                                 // no number at all
-        {"  Gouraud", 0.0f},                        // text without a number
-        {"\t100000", 0.50326931476593017578125f},   // tabs are skipped before the number
+        {"", 0.0f},                                // no number at all
+        {"  Gouraud", 0.0f},                       // text without a number
+        {"\t100000", 0.50326931476593017578125f},  // tabs are skipped before the number
         {"100000 and 258311", 0.50326931476593017578125f},
-        {" 1e-46", 0.0f},                           // too small for a single: 0, no failure
+        {" 1e-46", 0.0f},  // too small for a single: 0, no failure
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line10);
@@ -190,22 +190,15 @@ TEST(SceneGeometry, FailuresAtTheStepWhereTheyHappen) {
         {"third value -0", with([](View& v) { v.line4 = "0.5 0.5 -0)"; }), {RunError::divisionByZero, Site::heightScale}},
         {"line 4 yields two values", with([](View& v) { v.line4 = "0.5 0.5"; }), {RunError::divisionByZero, Site::heightScale}},
         {"empty line 4", with([](View& v) { v.line4 = ""; }), {RunError::divisionByZero, Site::heightScale}},
-        {"third value too small: height scale overflows", with([](View& v) { v.line4 = "0.5 0.5 7e-37)"; }),
-         {RunError::overflow, Site::heightScale}},
+        {"third value too small: height scale overflows", with([](View& v) { v.line4 = "0.5 0.5 7e-37)"; }), {RunError::overflow, Site::heightScale}},
         {"third value subnormal", with([](View& v) { v.line4 = "0.5 0.5 1e-45)"; }), {RunError::overflow, Site::heightScale}},
         {"depth number too large", with([](View& v) { v.line10 = " 1e39"; }), {RunError::overflow, Site::depthNumber}},
-        {"camera first component", with([](View& v) { v.line11 = "1.1e36 0 0)"; v.line4 = "1e36 0 1)"; }),
-         {RunError::overflow, siteAt(Site::cameraLocation, 1)}},
-        {"camera second component", with([](View& v) { v.line11 = "0 0 1.33e36)"; }),
-         {RunError::overflow, siteAt(Site::cameraLocation, 2)}},
-        {"camera third component", with([](View& v) { v.line11 = "0 1.5e36 0)"; }),
-         {RunError::overflow, siteAt(Site::cameraLocation, 3)}},
-        {"target first component", with([](View& v) { v.line12 = "-1.1e36 0 0)"; v.line4 = "-1e36 0 1)"; }),
-         {RunError::overflow, siteAt(Site::lookAt, 1)}},
-        {"target second component", with([](View& v) { v.line12 = "0 0 -1.33e36)"; }),
-         {RunError::overflow, siteAt(Site::lookAt, 2)}},
-        {"target third component", with([](View& v) { v.line12 = "0 1.5e36 0)"; }),
-         {RunError::overflow, siteAt(Site::lookAt, 3)}},
+        {"camera first component", with([](View& v) { v.line11 = "1.1e36 0 0)"; v.line4 = "1e36 0 1)"; }), {RunError::overflow, siteAt(Site::cameraLocation, 1)}},
+        {"camera second component", with([](View& v) { v.line11 = "0 0 1.33e36)"; }), {RunError::overflow, siteAt(Site::cameraLocation, 2)}},
+        {"camera third component", with([](View& v) { v.line11 = "0 1.5e36 0)"; }), {RunError::overflow, siteAt(Site::cameraLocation, 3)}},
+        {"target first component", with([](View& v) { v.line12 = "-1.1e36 0 0)"; v.line4 = "-1e36 0 1)"; }), {RunError::overflow, siteAt(Site::lookAt, 1)}},
+        {"target second component", with([](View& v) { v.line12 = "0 0 -1.33e36)"; }), {RunError::overflow, siteAt(Site::lookAt, 2)}},
+        {"target third component", with([](View& v) { v.line12 = "0 1.5e36 0)"; }), {RunError::overflow, siteAt(Site::lookAt, 3)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,7 +71,9 @@ TEST_F(ReadViewerInfo, EveryLineEndingTheReaderKnowsGivesTheSameReading) {
         {"CR alone", "\r", ""},
         {"CR and several LFs", "\r\n\n\n", "\r\n"},
         {"no line end after line 15", "\r\n", ""},
-        {"Ctrl-Z after line 15", "\r\n", "\x1a" "Line 16\r\n"},
+        {"Ctrl-Z after line 15", "\r\n",
+         "\x1a"
+         "Line 16\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,8 +94,8 @@ TEST_F(ReadViewerInfo, EveryLineEndingTheReaderKnowsGivesTheSameReading) {
 
 TEST_F(ReadViewerInfo, ShowsEachLineWholeThroughTheConsoleRules) {
     std::vector<std::string> lines = workedExampleView();
-    lines[1] = "A\tB";                       // tab to column 9
-    lines[2] = std::string("NUL\0ESC\x1b!", 9);  // shown as glyphs
+    lines[1] = "A\tB";                                         // tab to column 9
+    lines[2] = std::string("NUL\0ESC\x1b!", 9);                // shown as glyphs
     lines[9] = "Eye distance: 258311" + std::string(70, '.');  // longer than 80: wraps
     dir.write("info.txt", crlfLines(lines));
 
@@ -148,18 +150,13 @@ TEST_F(ReadViewerInfo, FailuresEndTheReadingAtTheirStep) {
     const std::vector<Case> cases = {
         {"one line", firstLines(1), {RunError::readPastEnd, siteAt(Site::readInfoLine, 2)}, 1},
         {"fourteen lines", firstLines(14), {RunError::readPastEnd, siteAt(Site::readInfoLine, 15)}, 14},
-        {"third value of line 4 is 0", changed(4, "Field center  (0.5 0.5 0)"),
-         {RunError::divisionByZero, Site::heightScale}, 4},
+        {"third value of line 4 is 0", changed(4, "Field center  (0.5 0.5 0)"), {RunError::divisionByZero, Site::heightScale}, 4},
         {"empty line 4", changed(4, ""), {RunError::divisionByZero, Site::heightScale}, 4},
-        {"number of line 4 too large", changed(4, "Field center  (1e39 0.5 0.25)"),
-         {RunError::overflow, siteAt(Site::extractLine, 4)}, 4},
+        {"number of line 4 too large", changed(4, "Field center  (1e39 0.5 0.25)"), {RunError::overflow, siteAt(Site::extractLine, 4)}, 4},
         {"number of line 10 too large", changed(10, "Eye distance: 4e38"), {RunError::overflow, Site::depthNumber}, 10},
-        {"number of line 13 too large", changed(13, "Up vector     (0 1 -1e39)"),
-         {RunError::overflow, siteAt(Site::extractLine, 13)}, 13},
-        {"camera out of range", changed(11, "Eye position  (0.5 -1 2e36)"),
-         {RunError::overflow, siteAt(Site::cameraLocation, 2)}, 11},
-        {"target out of range", changed(12, "Target point  (3e36 0.75 0.1)"),
-         {RunError::overflow, siteAt(Site::lookAt, 1)}, 12},
+        {"number of line 13 too large", changed(13, "Up vector     (0 1 -1e39)"), {RunError::overflow, siteAt(Site::extractLine, 13)}, 13},
+        {"camera out of range", changed(11, "Eye position  (0.5 -1 2e36)"), {RunError::overflow, siteAt(Site::cameraLocation, 2)}, 11},
+        {"target out of range", changed(12, "Target point  (3e36 0.75 0.1)"), {RunError::overflow, siteAt(Site::lookAt, 1)}, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +183,10 @@ TEST_F(ReadViewerInfo, NothingIsShownBeforeTheFirstLineIsRead) {
     const std::vector<Case> cases = {
         {"no info.txt", false, "", {RunError::fileNotFound, Site::openInfoFile}},
         {"empty info.txt", true, "", {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
-        {"Ctrl-Z first", true, "\x1a" "Viewing file  (fract.pot)\r\n", {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
+        {"Ctrl-Z first", true,
+         "\x1a"
+         "Viewing file  (fract.pot)\r\n",
+         {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,8 +230,7 @@ TEST(DeriveOutputNames, CutsColumns16To43ByCount) {
         {prefix + "fract.pot)", {"fract.pot", "fract", "fract.pov"}},
         {prefix + "fract.pot", {"fract.po", "frac", "frac.pov"}},
         {prefix + "abcde", {"abcd", "", ".pov"}},  // exactly 20 characters
-        {prefix + "a_very_long_height_field_name.pot)", {"a_very_long_height_field_na", "a_very_long_height_fiel",
-                                                      "a_very_long_height_fiel.pov"}},
+        {prefix + "a_very_long_height_field_name.pot)", {"a_very_long_height_field_na", "a_very_long_height_fiel", "a_very_long_height_fiel.pov"}},
         {prefix + "../../up.pot)", {"../../up.pot", "../../up", "../../up.pov"}},  // cut, not checked
         {prefix + std::string("a\tb\x1b.pot)", 9), {"a\tb\x1b.pot", "a\tb\x1b", "a\tb\x1b.pov"}},
     };

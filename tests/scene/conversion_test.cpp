@@ -155,9 +155,13 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
             const std::size_t at = random() % (bytes.size() + 1);
             switch (random() % 4) {
                 case 0: bytes.insert(at, 1, special[random() % special.size()]); break;
-                case 1: if (at < bytes.size()) bytes.erase(at, 1 + random() % 40); break;
+                case 1:
+                    if (at < bytes.size()) bytes.erase(at, 1 + random() % 40);
+                    break;
                 case 2: bytes.insert(at, std::string(1 + random() % 300, special[random() % special.size()])); break;
-                default: if (at < bytes.size()) bytes[at] = static_cast<char>(random() % 256); break;
+                default:
+                    if (at < bytes.size()) bytes[at] = static_cast<char>(random() % 256);
+                    break;
             }
         }
         SCOPED_TRACE("round " + std::to_string(round));
