@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ValueList values;
     Model model;
+    constexpr std::array<int, 4> lineNumbers = {4, 11, 12, 13};
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        const Site site = tamrix::siteAt(Site::extractLine, static_cast<int>(n) + 1);
+        const Site site = tamrix::siteAt(Site::extractLine, lineNumbers[n]);
         const bool modelFits = scanLine(model, lines[n]);
         bool fits = true;
         try {

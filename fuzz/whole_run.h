@@ -19,22 +19,6 @@
 
 namespace tamrix::fuzz {
 
-enum class Expected { usage, documentation, conversionV1, conversionV2, overflow };
-
-// What the command word asks for, worked out on its own terms.
-inline Expected expectedRun(std::string_view word) {
-    if (word == "-h" || word == "-H") return Expected::usage;
-    if (word == "makedoc" || word == "MAKEDOC") return Expected::documentation;
-    std::int16_t version = 0;
-    try {
-        version = roundToInt16(parseNumber(word), Site::commandWordVersion);
-    } catch (const RunFailure&) {
-        return Expected::overflow;
-    }
-    if (version == 0 || version > 2) return Expected::usage;
-    return version == 2 ? Expected::conversionV2 : Expected::conversionV1;
-}
-
 inline std::size_t countOf(std::string_view bytes, std::string_view what) {
     std::size_t count = 0;
     for (std::size_t at = bytes.find(what); at != std::string_view::npos; at = bytes.find(what, at + what.size())) ++count;
@@ -132,7 +116,8 @@ inline int checkedRun(const std::filesystem::path& root, const std::filesystem::
                           console.cursorColumn() >= 1 && console.cursorColumn() <= Console::columns,
                       "cursor at row %d, column %d", console.cursorRow(), console.cursorColumn());
 
-    const Expected expected = expectedRun(parts.word);
+    // The job the run was to do: the outcome table holds the choice to the specified words.
+    const Job job = chooseJob(parts.word);
     if (status != 0) {
         // The failure report is the last thing on the screen, on the cursor's row, in 7 on 0.
         const std::string report = "Error" + formatNumber(Extended::fromInt64(status), Site::versionLine) + " at pgm-ctr:";
@@ -146,18 +131,20 @@ inline int checkedRun(const std::filesystem::path& root, const std::filesystem::
         }
         TAMRIX_FUZZ_CHECK(made.empty(), "a failed run (%d) left %s behind for \"%s\"", status,
                           visible(*made.begin()).c_str(), visible(input).c_str());
-        TAMRIX_FUZZ_CHECK(expected != Expected::usage, "the usage screen failed with %d", status);
-        if (expected == Expected::overflow) TAMRIX_FUZZ_CHECK(status == 6, "command word overflow gave %d", status);
+        TAMRIX_FUZZ_CHECK(job.kind != JobKind::usage && job.kind != JobKind::usageAfterClear,
+                          "the usage screen failed with %d", status);
+        if (job.kind == JobKind::overflow) TAMRIX_FUZZ_CHECK(status == 6, "command word overflow gave %d", status);
     } else {
-        switch (expected) {
-            case Expected::overflow:
+        switch (job.kind) {
+            case JobKind::overflow:
                 TAMRIX_FUZZ_CHECK(false, "the command word \"%s\" overflows but the run succeeded",
                                   visible(parts.word).c_str());
                 break;
-            case Expected::usage:
+            case JobKind::usage:
+            case JobKind::usageAfterClear:
                 TAMRIX_FUZZ_CHECK(made.empty(), "the usage screen wrote %s", visible(*made.begin()).c_str());
                 break;
-            case Expected::documentation: {
+            case JobKind::documentation: {
                 TAMRIX_FUZZ_CHECK(made.size() == 1 && *made.begin() == "tamrix.doc", "the guide run made %zu entries",
                                   made.size());
                 const std::string guide = readFile(work / "tamrix.doc");
@@ -166,13 +153,13 @@ inline int checkedRun(const std::filesystem::path& root, const std::filesystem::
                 checkRunAgainAppends(parts.word, console, work, "tamrix.doc", guide, input);
                 break;
             }
-            case Expected::conversionV1:
-            case Expected::conversionV2: {
+            case JobKind::sceneV1:
+            case JobKind::sceneV2: {
                 TAMRIX_FUZZ_CHECK(made.size() == 1 && endsWith(*made.begin(), ".pov"),
                                   "a conversion made %zu entries for \"%s\"", made.size(), visible(input).c_str());
                 const std::string name = *made.begin();
                 const std::string scene = readFile(work / name);
-                checkScene(name, scene, expected == Expected::conversionV2, input);
+                checkScene(name, scene, job.kind == JobKind::sceneV2, input);
                 checkRunAgainAppends(parts.word, console, work, name, scene, input);
                 break;
             }

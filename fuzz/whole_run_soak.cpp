@@ -92,7 +92,9 @@ std::string generate(std::mt19937& random) {
         std::string& line = lines[pick(lines.size())];
         switch (pick(6)) {
             case 0: line.insert(pick(line.size() + 1), 1, noise[pick(noise.size())]); break;
-            case 1: if (!line.empty()) line.erase(pick(line.size()), 1); break;
+            case 1:
+                if (!line.empty()) line.erase(pick(line.size()), 1);
+                break;
             case 2: line.resize(pick(line.size() + 1)); break;
             case 3: line += std::string(pick(300), ' '); break;
             case 4: line = line.substr(0, 15) + (pick(2) ? "1e38 3e38 9e37)" : "0 0 0)"); break;

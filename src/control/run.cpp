@@ -19,38 +19,58 @@ struct Run {
     ViewerReading reading;
 };
 
-// Chooses the job from the command word and does it. Words are matched exactly: case and
-// trailing blanks count, so "Makedoc" or "-h " are read as numbers (0: the usage screen).
+// Does the job the command word asks for.
 void dispatch(Run& run, const Text& commandWord) {
-    if (commandWord == "-h" || commandWord == "-H") {
-        showUsage(run.console);
-        return;
-    }
-    if (commandWord == "makedoc" || commandWord == "MAKEDOC") {
-        writeDocumentation(run.console, run.files);
-        return;
-    }
-    // Straight from the parsed value to a whole number: rounding to a single first could
-    // move a value such as 2.5000001 onto the tie.
-    const std::int16_t version = roundToInt16(parseNumber(commandWord), Site::commandWordVersion);
-    if (version == 0 || version > 2) {
-        run.console.clearScreen();
-        showUsage(run.console);
-        return;
-    }
-    // No colour has been set yet: the version line stands in the starting 7 on 0.
-    run.console.showNumber(Extended::fromInt64(version), Site::versionLine);
-    run.console.showLineEnd();
-    readViewerInfo(run.console, run.files, run.reading);
-    // Every version but 2, the negative ones included, takes the first scene language.
-    if (version == 2) {
-        writeSceneV2(run.console, run.files, run.reading.geometry, run.reading.names);
-    } else {
-        writeSceneV1(run.console, run.files, run.reading.geometry, run.reading.names);
+    const Job job = chooseJob(commandWord);
+    switch (job.kind) {
+        case JobKind::usageAfterClear:
+            run.console.clearScreen();
+            [[fallthrough]];
+        case JobKind::usage:
+            showUsage(run.console);
+            return;
+        case JobKind::documentation:
+            writeDocumentation(run.console, run.files);
+            return;
+        case JobKind::overflow:
+            failRun(RunError::overflow, Site::commandWordVersion);
+        case JobKind::sceneV1:
+        case JobKind::sceneV2:
+            // No colour has been set yet: the version line stands in the starting 7 on 0.
+            run.console.showNumber(Extended::fromInt64(job.sceneVersion), Site::versionLine);
+            run.console.showLineEnd();
+            convertView(run.console, run.files, run.reading, job);
+            return;
     }
 }
 
 }  // namespace
+
+Job chooseJob(std::string_view commandWord) {
+    if (commandWord == "-h" || commandWord == "-H") return {JobKind::usage};
+    if (commandWord == "makedoc" || commandWord == "MAKEDOC") return {JobKind::documentation};
+    // Straight from the parsed value to a whole number: rounding to a single first could
+    // move a value such as 2.5000001 onto the tie.
+    std::int16_t version = 0;
+    try {
+        version = roundToInt16(parseNumber(commandWord), Site::commandWordVersion);
+    } catch (const RunFailure&) {
+        // Its only refusal: a number outside the 16-bit range. The run reports it.
+        return {JobKind::overflow};
+    }
+    if (version == 0 || version > 2) return {JobKind::usageAfterClear};
+    // Every version but 2, the negative ones included, takes the first scene language.
+    return {version == 2 ? JobKind::sceneV2 : JobKind::sceneV1, version};
+}
+
+void convertView(Console& console, TextFiles& files, ViewerReading& reading, const Job& job) {
+    readViewerInfo(console, files, reading);
+    if (job.kind == JobKind::sceneV2) {
+        writeSceneV2(console, files, reading.geometry, reading.names);
+    } else {
+        writeSceneV1(console, files, reading.geometry, reading.names);
+    }
+}
 
 int runProgram(std::string_view commandTail, Console& console, const std::filesystem::path& workingDirectory) {
     console.clearScreen();

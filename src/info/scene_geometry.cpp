@@ -44,9 +44,22 @@ void takeValues(const ValueList& values, WorkingValues& working, int first) {
     }
 }
 
+// A point of the height field from the three values at `first` and line 4's first two:
+// 640 times the mean of the first values, 256 times the third, 480 times the mean of the
+// second. The components are worked out in that order, so a failure names the first one.
+Triple fieldPoint(const WorkingValues& working, int first, Site base) {
+    const auto& v = working.v;
+    const auto at = [&](int offset) { return v[static_cast<std::size_t>(first + offset)]; };
+    Triple point;
+    point.first = scaledMean(at(0), v[1], fieldWidth(), siteAt(base, 1));
+    point.second = heightOf(at(2), siteAt(base, 2));
+    point.third = scaledMean(at(1), v[2], fieldDepth(), siteAt(base, 3));
+    return point;
+}
+
 }  // namespace
 
-void deriveAfterLine4(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveHeightScale(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 1);
     ArithFlags flags;
     const Extended scale = divide(heightSteps(), ext(working.v[3]), flags);
@@ -54,7 +67,7 @@ void deriveAfterLine4(const ValueList& values, WorkingValues& working, SceneGeom
     geometry.heightScale = roundToSingle(scale, Site::heightScale);
 }
 
-void deriveAfterLine10(std::string_view line10, WorkingValues& working, SceneGeometry& geometry) {
+void deriveDirectionDepth(std::string_view line10, WorkingValues& working, SceneGeometry& geometry) {
     const Text window = substring(line10, 14, 35, Site::depthNumber);
     working.depthNumber = roundToSingle(parseNumber(window), Site::depthNumber);
     ArithFlags flags;
@@ -66,23 +79,17 @@ void deriveAfterLine10(std::string_view line10, WorkingValues& working, SceneGeo
     geometry.directionDepth = roundToSingle(depth, Site::directionDepth);
 }
 
-void deriveAfterLine11(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveCameraLocation(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 4);
-    const auto& v = working.v;
-    geometry.cameraLocation.first = scaledMean(v[4], v[1], fieldWidth(), siteAt(Site::cameraLocation, 1));
-    geometry.cameraLocation.second = heightOf(v[6], siteAt(Site::cameraLocation, 2));
-    geometry.cameraLocation.third = scaledMean(v[5], v[2], fieldDepth(), siteAt(Site::cameraLocation, 3));
+    geometry.cameraLocation = fieldPoint(working, 4, Site::cameraLocation);
 }
 
-void deriveAfterLine12(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveLookAt(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 7);
-    const auto& v = working.v;
-    geometry.lookAt.first = scaledMean(v[7], v[1], fieldWidth(), siteAt(Site::lookAt, 1));
-    geometry.lookAt.second = heightOf(v[9], siteAt(Site::lookAt, 2));
-    geometry.lookAt.third = scaledMean(v[8], v[2], fieldDepth(), siteAt(Site::lookAt, 3));
+    geometry.lookAt = fieldPoint(working, 7, Site::lookAt);
 }
 
-void deriveAfterLine13(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
+void deriveSky(const ValueList& values, WorkingValues& working, SceneGeometry& geometry) {
     takeValues(values, working, 10);
     // The viewer's second and third values change places; no arithmetic.
     geometry.sky = Triple{working.v[10], working.v[12], working.v[11]};

@@ -1,7 +1,5 @@
 #include "info/viewer_info.h"
 
-#include <cstddef>
-
 namespace tamrix {
 
 namespace {
@@ -10,58 +8,53 @@ constexpr int headingColour = 15;
 constexpr int echoColour = 14;
 constexpr int black = 0;
 
+// A step that completes part of the geometry from the value list.
+using ValueStep = void (*)(const ValueList&, WorkingValues&, SceneGeometry&);
+
+// The step after a line scanned into the value list; none for the other lines.
+ValueStep valueStepAfter(int number) {
+    switch (number) {
+        case 4: return deriveHeightScale;
+        case 11: return deriveCameraLocation;
+        case 12: return deriveLookAt;
+        case 13: return deriveSky;
+        default: return nullptr;
+    }
+}
+
 // Every line is echoed whole, exactly as read: control bytes act as the console says.
-Text readAndShow(Console& console, TextFiles& files, ViewerReading& reading, int number) {
-    Text line = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, number));
+void show(Console& console, std::string_view line) {
     console.showText(line);
     console.showLineEnd();
-    reading.lines[static_cast<std::size_t>(number)] = line;
-    return line;
 }
 
 }  // namespace
+
+void takeLine(int number, std::string_view text, ViewerReading& reading) {
+    if (number == 10) {
+        deriveDirectionDepth(text, reading.working, reading.geometry);
+        return;
+    }
+    if (const ValueStep step = valueStepAfter(number)) {
+        extractValues(reading.values, text, siteAt(Site::extractLine, number));
+        step(reading.values, reading.working, reading.geometry);
+    }
+}
 
 void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading) {
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
     // Line 1 is read before the heading, so an empty file shows nothing but the version line.
     const Text line1 = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, 1));
-    reading.lines[1] = line1;
     console.setColour(headingColour, black, Site::infoColour);
     console.showText("reading file......");
     console.showLineEnd();
     console.setColour(echoColour, black, Site::infoColour);
     console.showLineEnd();
-    console.showText(line1);
-    console.showLineEnd();
-
-    ValueList& values = reading.values;
-    WorkingValues& working = reading.working;
-    SceneGeometry& geometry = reading.geometry;
+    show(console, line1);
     for (int number = 2; number <= viewerInfoLines; ++number) {
-        const Text line = readAndShow(console, files, reading, number);
-        switch (number) {
-            case 4:
-                extractValues(values, line, siteAt(Site::extractLine, 4));
-                deriveAfterLine4(values, working, geometry);
-                break;
-            case 10:
-                deriveAfterLine10(line, working, geometry);
-                break;
-            case 11:
-                extractValues(values, line, siteAt(Site::extractLine, 11));
-                deriveAfterLine11(values, working, geometry);
-                break;
-            case 12:
-                extractValues(values, line, siteAt(Site::extractLine, 12));
-                deriveAfterLine12(values, working, geometry);
-                break;
-            case 13:
-                extractValues(values, line, siteAt(Site::extractLine, 13));
-                deriveAfterLine13(values, working, geometry);
-                break;
-            default:
-                break;
-        }
+        const Text line = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, number));
+        show(console, line);
+        takeLine(number, line, reading);
     }
     console.showLineEnd();
     console.showLineEnd();

@@ -2,7 +2,7 @@
 // fixed points and the output names derived from line 1.
 #pragma once
 
-#include <array>
+#include <string_view>
 
 #include "info/scene_geometry.h"
 #include "info/value_list.h"
@@ -20,9 +20,9 @@ struct OutputNames {
     Text sceneFileName;
 };
 
-// Everything a conversion gathers before it writes the scene.
+// Everything a conversion gathers before it writes the scene. The lines themselves are not
+// kept: each is shown as it is read, and only line 1 is needed again, for the names.
 struct ViewerReading {
-    std::array<Text, viewerInfoLines + 1> lines;  // lines[1]..lines[15]
     ValueList values;
     WorkingValues working;
     SceneGeometry geometry;
@@ -31,6 +31,12 @@ struct ViewerReading {
 
 // Opens info.txt as file 1 (left open), reads and echoes 15 lines, fills `reading`.
 void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading);
+// What the reading takes from line `number` (1..15) once it has been shown: lines 4, 11,
+// 12 and 13 are scanned into the value list, then each of lines 4, 10, 11, 12 and 13
+// completes its part of the geometry. Other lines give nothing.
+//   takeLine(4, "Field center  (0.5 0.5 0.25)", reading)  -> V1..V3 0.5 0.5 0.25, heightScale 1024
+//   takeLine(10, "Eye distance: 258311", reading)         -> directionDepth 1.29999995
+void takeLine(int number, std::string_view text, ViewerReading& reading);
 // The names cut by count from columns 16 to 43 of line 1.
 OutputNames deriveOutputNames(std::string_view line1);
 

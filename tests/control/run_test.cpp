@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/job_names.h"
 #include "support/scratch.h"
 #include "help/expected_screens.h"
 #include "console/terminal.h"
@@ -58,58 +59,61 @@ RunResult runIn(const ScratchDir& dir, std::string_view commandTail) {
 
 const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
 
-enum class Outcome { usage, documentation, sceneV1, sceneV2, overflow };
-
+// The outcome table: every word as the command tail hands it over (leading blanks
+// already gone), and the job it asks for.
 struct OutcomeCase {
     std::string word;
-    Outcome outcome;
-    std::string versionLine;  // for a conversion
+    Job job;
 };
 
-// Every word as the command tail hands it over (leading blanks already gone).
 const OutcomeCase outcomeCases[] = {
-    {"", Outcome::usage, ""},
-    {"-h", Outcome::usage, ""},
-    {"-H", Outcome::usage, ""},
-    {"makedoc", Outcome::documentation, ""},
-    {"MAKEDOC", Outcome::documentation, ""},
-    {"Makedoc", Outcome::usage, ""},
-    {"makedoc ", Outcome::usage, ""},
-    {"-h ", Outcome::usage, ""},
-    {"x2", Outcome::usage, ""},
-    {"1", Outcome::sceneV1, " 1"},
-    {"1 ", Outcome::sceneV1, " 1"},
-    {"1x", Outcome::sceneV1, " 1"},
-    {"1 2", Outcome::sceneV1, " 1"},
-    {"1e0", Outcome::sceneV1, " 1"},
-    {"0.6", Outcome::sceneV1, " 1"},
-    {"2", Outcome::sceneV2, " 2"},
-    {"+2", Outcome::sceneV2, " 2"},
-    {"2 x", Outcome::sceneV2, " 2"},
-    {"1.5", Outcome::sceneV2, " 2"},
-    {"2.5", Outcome::sceneV2, " 2"},
-    {"\t2", Outcome::sceneV2, " 2"},
-    {"0", Outcome::usage, ""},
-    {"-0", Outcome::usage, ""},
-    {"0.5", Outcome::usage, ""},
-    {"-0.4", Outcome::usage, ""},
-    {"3", Outcome::usage, ""},
-    {"2.51", Outcome::usage, ""},
+    {"", {JobKind::usageAfterClear}},
+    {"-h", {JobKind::usage}},
+    {"-H", {JobKind::usage}},
+    {"makedoc", {JobKind::documentation}},
+    {"MAKEDOC", {JobKind::documentation}},
+    {"Makedoc", {JobKind::usageAfterClear}},
+    {"makedoc ", {JobKind::usageAfterClear}},
+    {"-h ", {JobKind::usageAfterClear}},
+    {"x2", {JobKind::usageAfterClear}},
+    {"1", {JobKind::sceneV1, 1}},
+    {"1 ", {JobKind::sceneV1, 1}},
+    {"1x", {JobKind::sceneV1, 1}},
+    {"1 2", {JobKind::sceneV1, 1}},
+    {"1e0", {JobKind::sceneV1, 1}},
+    {"0.6", {JobKind::sceneV1, 1}},
+    {"2", {JobKind::sceneV2, 2}},
+    {"+2", {JobKind::sceneV2, 2}},
+    {"2 x", {JobKind::sceneV2, 2}},
+    {"1.5", {JobKind::sceneV2, 2}},
+    {"2.5", {JobKind::sceneV2, 2}},
+    {"\t2", {JobKind::sceneV2, 2}},
+    {"0", {JobKind::usageAfterClear}},
+    {"-0", {JobKind::usageAfterClear}},
+    {"0.5", {JobKind::usageAfterClear}},
+    {"-0.4", {JobKind::usageAfterClear}},
+    {"3", {JobKind::usageAfterClear}},
+    {"2.51", {JobKind::usageAfterClear}},
     // Just above the tie: rounded to a single first it would fall onto 2.5 and then to 2.
-    {"2.5000001", Outcome::usage, ""},
-    {"32767", Outcome::usage, ""},
-    {"-1", Outcome::sceneV1, "-1"},
-    {"-0.6", Outcome::sceneV1, "-1"},
-    {"-2.5", Outcome::sceneV1, "-2"},
-    {"-32768", Outcome::sceneV1, "-32768"},
-    {"-32768.5", Outcome::sceneV1, "-32768"},
-    {"32768", Outcome::overflow, ""},
-    {"32767.5", Outcome::overflow, ""},
-    {"1e5", Outcome::overflow, ""},
-    {"-40000", Outcome::overflow, ""},
+    {"2.5000001", {JobKind::usageAfterClear}},
+    {"32767", {JobKind::usageAfterClear}},
+    {"-1", {JobKind::sceneV1, -1}},
+    {"-0.6", {JobKind::sceneV1, -1}},
+    {"-2.5", {JobKind::sceneV1, -2}},
+    {"-32768", {JobKind::sceneV1, -32768}},
+    {"-32768.5", {JobKind::sceneV1, -32768}},
+    {"32768", {JobKind::overflow}},
+    {"32767.5", {JobKind::overflow}},
+    {"1e5", {JobKind::overflow}},
+    {"-40000", {JobKind::overflow}},
 };
 
-TEST(RunProgram, FollowsTheOutcomeTable) {
+TEST(ChooseJob, FollowsTheOutcomeTable) {
+    for (const OutcomeCase& c : outcomeCases) EXPECT_EQ(chooseJob(c.word), c.job) << "command word \"" << c.word << "\"";
+}
+
+// The whole run shows and leaves what its job stands for.
+TEST(RunProgram, DoesTheJobOfEachWordInTheOutcomeTable) {
     for (const OutcomeCase& c : outcomeCases) {
         SCOPED_TRACE("command word \"" + c.word + "\"");
         ScratchDir dir;
@@ -118,41 +122,42 @@ TEST(RunProgram, FollowsTheOutcomeTable) {
         EXPECT_EQ(result.finishes, 1);
         std::set<std::string> files{"info.txt"};
 
-        switch (c.outcome) {
-        case Outcome::usage:
-            EXPECT_EQ(result.status, 0);
-            for (const auto& [row, text] : testing::usageRows) EXPECT_EQ(result.rows[row], text) << "row " << row;
-            EXPECT_EQ(result.rows[1], "");
-            break;
-        case Outcome::documentation:
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.rows[3], "  Creating tamrix.doc....");
-            EXPECT_EQ(result.rows[5], "Done!");
-            EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
-            files.insert("tamrix.doc");
-            break;
-        case Outcome::sceneV1:
-        case Outcome::sceneV2: {
-            const bool v2 = c.outcome == Outcome::sceneV2;
-            EXPECT_EQ(result.status, 0);
-            // The last line end scrolled rows 2 to 24 up by one; the version line stays.
-            EXPECT_EQ(result.rows[1], c.versionLine);
-            EXPECT_EQ(result.rows[20], "Converting info.txt (mandel.pot) to mandel.pov......");
-            EXPECT_EQ(result.rows[21], v2 ? "(for POV v2.0)" : "(for POV v1.0)");
-            EXPECT_EQ(result.rows[23], "Done!");
-            const std::string scene = dir.read("mandel.pov");
-            EXPECT_EQ(countLineEnds(scene), v2 ? 56 : 53);
-            EXPECT_NE(scene.find(v2 ? "(written for POV v2.0)" : "(written for POV v1.0)"), std::string::npos);
-            files.insert("mandel.pov");
-            break;
-        }
-        case Outcome::overflow:
-            EXPECT_EQ(result.status, 6);
-            // Nothing was shown before the report: it follows the empty first row.
-            EXPECT_EQ(result.rows[1], "");
-            EXPECT_EQ(result.rows[2], "Error 6  at pgm-ctr: 100");
-            for (int row = 3; row <= Console::rows; ++row) EXPECT_EQ(result.rows[row], "") << "row " << row;
-            break;
+        switch (c.job.kind) {
+            case JobKind::usage:
+            case JobKind::usageAfterClear:
+                EXPECT_EQ(result.status, 0);
+                for (const auto& [row, text] : testing::usageRows) EXPECT_EQ(result.rows[row], text) << "row " << row;
+                EXPECT_EQ(result.rows[1], "");
+                break;
+            case JobKind::documentation:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(result.rows[3], "  Creating tamrix.doc....");
+                EXPECT_EQ(result.rows[5], "Done!");
+                EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
+                files.insert("tamrix.doc");
+                break;
+            case JobKind::sceneV1:
+            case JobKind::sceneV2: {
+                const bool v2 = c.job.kind == JobKind::sceneV2;
+                EXPECT_EQ(result.status, 0);
+                // The last line end scrolled rows 2 to 24 up by one; the version line stays.
+                EXPECT_EQ(result.rows[1], testing::versionLine(c.job));
+                EXPECT_EQ(result.rows[20], "Converting info.txt (mandel.pot) to mandel.pov......");
+                EXPECT_EQ(result.rows[21], v2 ? "(for POV v2.0)" : "(for POV v1.0)");
+                EXPECT_EQ(result.rows[23], "Done!");
+                const std::string scene = dir.read("mandel.pov");
+                EXPECT_EQ(countLineEnds(scene), v2 ? 56 : 53);
+                EXPECT_NE(scene.find(v2 ? "(written for POV v2.0)" : "(written for POV v1.0)"), std::string::npos);
+                files.insert("mandel.pov");
+                break;
+            }
+            case JobKind::overflow:
+                EXPECT_EQ(result.status, 6);
+                // Nothing was shown before the report: it follows the empty first row.
+                EXPECT_EQ(result.rows[1], "");
+                EXPECT_EQ(result.rows[2], "Error 6  at pgm-ctr: 100");
+                for (int row = 3; row <= Console::rows; ++row) EXPECT_EQ(result.rows[row], "") << "row " << row;
+                break;
         }
         EXPECT_EQ(dir.entries(), files);
     }
@@ -187,7 +192,7 @@ TEST(RunProgram, UsageScreenStartsOnACleanScreen) {
 // The failure report ends the run and its number becomes the exit status.
 struct FailureCase {
     const char* name;
-    std::string info;    // the bytes of info.txt; absent when empty and !withInfo
+    std::string info;  // the bytes of info.txt; absent when empty and !withInfo
     bool withInfo;
     std::string word;
     int status;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "control/job_names.h"
+#include "files/command_tail.h"
 #include "support/scratch.h"
 #include "e2e/process.h"
 #include "help/expected_screens.h"
@@ -54,70 +56,76 @@ std::vector<std::string> conversionLines(const std::string& versionLine, bool v2
     return lines;
 }
 
-enum class Outcome { usage, documentation, sceneV1, sceneV2, overflow };
+// The tail the program makes of the arguments, and the job that asks for.
+Job jobOf(const std::vector<std::string>& arguments) {
+    std::vector<const char*> pointers;
+    for (const auto& argument : arguments) pointers.push_back(argument.c_str());
+    return chooseJob(commandTail(pointers));
+}
 
 struct Case {
     std::vector<std::string> arguments;
-    Outcome outcome;
-    std::string versionLine;
+    Job job;
 };
 
 TEST(Program, FollowsTheOutcomeTable) {
     const Case cases[] = {
-        {{}, Outcome::usage, ""},
-        {{"-h"}, Outcome::usage, ""},
-        {{"-H"}, Outcome::usage, ""},
-        {{"-h", ""}, Outcome::usage, ""},  // the tail is "-h ": read as the number 0
-        {{"  makedoc"}, Outcome::documentation, ""},
-        {{"MAKEDOC"}, Outcome::documentation, ""},
-        {{"makedoc", ""}, Outcome::usage, ""},
-        {{"Makedoc"}, Outcome::usage, ""},
-        {{"0.5"}, Outcome::usage, ""},
-        {{"3"}, Outcome::usage, ""},
-        {{"1"}, Outcome::sceneV1, " 1"},
-        {{"1", "2"}, Outcome::sceneV1, " 1"},
-        {{"2"}, Outcome::sceneV2, " 2"},
-        {{"\t2"}, Outcome::sceneV2, " 2"},
-        {{"2.5"}, Outcome::sceneV2, " 2"},
-        {{"-1"}, Outcome::sceneV1, "-1"},
-        {{"-32768"}, Outcome::sceneV1, "-32768"},
-        {{"32768"}, Outcome::overflow, ""},
-        {{"-40000"}, Outcome::overflow, ""},
+        {{}, {JobKind::usageAfterClear}},
+        {{"-h"}, {JobKind::usage}},
+        {{"-H"}, {JobKind::usage}},
+        {{"-h", ""}, {JobKind::usageAfterClear}},  // the tail is "-h ": read as the number 0
+        {{"  makedoc"}, {JobKind::documentation}},
+        {{"MAKEDOC"}, {JobKind::documentation}},
+        {{"makedoc", ""}, {JobKind::usageAfterClear}},
+        {{"Makedoc"}, {JobKind::usageAfterClear}},
+        {{"0.5"}, {JobKind::usageAfterClear}},
+        {{"3"}, {JobKind::usageAfterClear}},
+        {{"1"}, {JobKind::sceneV1, 1}},
+        {{"1", "2"}, {JobKind::sceneV1, 1}},
+        {{"2"}, {JobKind::sceneV2, 2}},
+        {{"\t2"}, {JobKind::sceneV2, 2}},
+        {{"2.5"}, {JobKind::sceneV2, 2}},
+        {{"-1"}, {JobKind::sceneV1, -1}},
+        {{"-32768"}, {JobKind::sceneV1, -32768}},
+        {{"32768"}, {JobKind::overflow}},
+        {{"-40000"}, {JobKind::overflow}},
     };
     for (const Case& c : cases) {
         std::string words;
         for (const auto& a : c.arguments) words += "[" + a + "]";
         SCOPED_TRACE("arguments " + words);
+        EXPECT_EQ(jobOf(c.arguments), c.job);
         ScratchDir dir;
         dir.write("info.txt", exampleInfo);
         const ProcessResult result = tamrix(dir, c.arguments);
         ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
         EXPECT_EQ(result.err, "");
         std::set<std::string> files{"info.txt"};
-        switch (c.outcome) {
-        case Outcome::usage:
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(shownLines(result.out), usageLines());
-            break;
-        case Outcome::documentation:
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"  Creating tamrix.doc....", "Done!"}));
-            EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
-            files.insert("tamrix.doc");
-            break;
-        case Outcome::sceneV1:
-        case Outcome::sceneV2: {
-            const bool v2 = c.outcome == Outcome::sceneV2;
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(shownLines(result.out), conversionLines(c.versionLine, v2));
-            EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), v2 ? 56 : 53);
-            files.insert("mandel.pov");
-            break;
-        }
-        case Outcome::overflow:
-            EXPECT_EQ(result.status, 6);
-            EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"Error 6  at pgm-ctr: 100"}));
-            break;
+        switch (c.job.kind) {
+            case JobKind::usage:
+            case JobKind::usageAfterClear:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(shownLines(result.out), usageLines());
+                break;
+            case JobKind::documentation:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"  Creating tamrix.doc....", "Done!"}));
+                EXPECT_EQ(dir.read("tamrix.doc"), testing::expectedDocumentation());
+                files.insert("tamrix.doc");
+                break;
+            case JobKind::sceneV1:
+            case JobKind::sceneV2: {
+                const bool v2 = c.job.kind == JobKind::sceneV2;
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(shownLines(result.out), conversionLines(testing::versionLine(c.job), v2));
+                EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), v2 ? 56 : 53);
+                files.insert("mandel.pov");
+                break;
+            }
+            case JobKind::overflow:
+                EXPECT_EQ(result.status, 6);
+                EXPECT_EQ(shownLines(result.out), (std::vector<std::string>{"Error 6  at pgm-ctr: 100"}));
+                break;
         }
         EXPECT_EQ(dir.entries(), files);
     }

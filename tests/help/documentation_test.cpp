@@ -37,6 +37,7 @@ TEST(DocumentationFile, OneCopyIsTheGuideWithItsWordInLine34) {
     // The fixed text is 1981 bytes; the word of line 34 comes on top.
     EXPECT_EQ(copy.size(), 1981u + testing::documentationWord.size());
     EXPECT_EQ(testing::countLineEnds(copy), 44);
+    EXPECT_NE(copy.find("\r\n  the " + std::string(testing::documentationWord) + " of that program\r\n"), std::string::npos);
 
     ScratchDir dir;
     Console console;
@@ -53,7 +54,8 @@ TEST(DocumentationFile, ScreenShowsCreatingAndDone) {
         Console console;
         ASSERT_FALSE(runDocumentation(console, dir));
         for (int row = 1; row <= Console::rows; ++row) {
-            const std::string_view expected = row == 3 ? "  Creating tamrix.doc...." : row == 5 ? "Done!" : "";
+            const std::string_view expected = row == 3 ? "  Creating tamrix.doc...." : row == 5 ? "Done!"
+                                                                                                : "";
             EXPECT_EQ(console.rowGlyphs(row), padded(expected)) << "row " << row;
         }
         EXPECT_EQ(console.cell(3, 3).foreground, 14);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "info/conversion_fixture.h"
+#include "info/viewer_info.h"
 
 namespace tamrix {
 namespace {
@@ -25,25 +26,15 @@ struct View {
     std::string line13 = "0 1 0)";
 };
 
-struct Derived {
-    ValueList values;
-    WorkingValues working;
-    SceneGeometry geometry;
-};
-
-// The steps in the order and at the points at which the reader runs them.
-Derived derive(const View& view) {
-    Derived d;
-    extractValues(d.values, numbered(view.line4), siteAt(Site::extractLine, 4));
-    deriveAfterLine4(d.values, d.working, d.geometry);
-    deriveAfterLine10(depthLine(view.line10), d.working, d.geometry);
-    extractValues(d.values, numbered(view.line11), siteAt(Site::extractLine, 11));
-    deriveAfterLine11(d.values, d.working, d.geometry);
-    extractValues(d.values, numbered(view.line12), siteAt(Site::extractLine, 12));
-    deriveAfterLine12(d.values, d.working, d.geometry);
-    extractValues(d.values, numbered(view.line13), siteAt(Site::extractLine, 13));
-    deriveAfterLine13(d.values, d.working, d.geometry);
-    return d;
+// The numbered lines read in turn, each taken as the reader takes it.
+ViewerReading derive(const View& view) {
+    ViewerReading reading;
+    takeLine(4, numbered(view.line4), reading);
+    takeLine(10, depthLine(view.line10), reading);
+    takeLine(11, numbered(view.line11), reading);
+    takeLine(12, numbered(view.line12), reading);
+    takeLine(13, numbered(view.line13), reading);
+    return reading;
 }
 
 // The single nearest 1.3 and 0.1, written out so the expectation does not lean on a compiler.
@@ -51,7 +42,7 @@ constexpr float singleNearest1_3 = 1.2999999523162841796875f;
 constexpr float singleNearest0_1 = 0.100000001490116119384765625f;
 
 TEST(SceneGeometry, WorkedExample) {
-    const Derived d = derive(View{});
+    const ViewerReading d = derive(View{});
     EXPECT_EQ(d.geometry.heightScale, 1024.0f);
     EXPECT_EQ(d.working.depthNumber, 258311.0f);
     EXPECT_EQ(d.geometry.directionDepth, singleNearest1_3);
@@ -72,11 +63,11 @@ TEST(SceneGeometry, DirectionDepthFromTheLine10Number) {
         {" 100000", 0.50326931476593017578125f},
         {" 0", 0.0f},
         {" -258311", -singleNearest1_3},
-        {"", 0.0f},                                 // no number at all
-        {"  Gouraud", 0.0f},                        // text without a number
-        {"\t100000", 0.50326931476593017578125f},   // tabs are skipped before the number
+        {"", 0.0f},                                // no number at all
+        {"  Gouraud", 0.0f},                       // text without a number
+        {"\t100000", 0.50326931476593017578125f},  // tabs are skipped before the number
         {"100000 and 258311", 0.50326931476593017578125f},
-        {" 1e-46", 0.0f},                           // too small for a single: 0, no failure
+        {" 1e-46", 0.0f},  // too small for a single: 0, no failure
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line10);
@@ -102,7 +93,7 @@ TEST(SceneGeometry, Line10IsReadFromColumn14To48Only) {
         SCOPED_TRACE(c.name);
         WorkingValues working;
         SceneGeometry geometry;
-        deriveAfterLine10(c.line, working, geometry);
+        deriveDirectionDepth(c.line, working, geometry);
         EXPECT_EQ(geometry.directionDepth, c.depth);
     }
 }
@@ -137,7 +128,7 @@ TEST(SceneGeometry, SkyTakesLine13InTheOrderFirstThirdSecond) {
 TEST(SceneGeometry, Line4ValuesMoveBothCameraAndTarget) {
     View view;
     view.line4 = "1.5 -0.5 0.25)";
-    const Derived d = derive(view);
+    const ViewerReading d = derive(view);
     EXPECT_EQ(d.geometry.cameraLocation, (Triple{640, 192, -360}));
     EXPECT_EQ(d.geometry.lookAt, (Triple{560, 25.6000003814697265625f, 60}));
 }
@@ -166,7 +157,7 @@ TEST(SceneGeometry, MisalignedLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Derived d = derive(c.view);
+        const ViewerReading d = derive(c.view);
         EXPECT_EQ(d.geometry.cameraLocation, c.camera);
         EXPECT_EQ(d.geometry.lookAt, c.target);
         EXPECT_EQ(d.geometry.sky, c.sky);
@@ -199,22 +190,15 @@ TEST(SceneGeometry, FailuresAtTheStepWhereTheyHappen) {
         {"third value -0", with([](View& v) { v.line4 = "0.5 0.5 -0)"; }), {RunError::divisionByZero, Site::heightScale}},
         {"line 4 yields two values", with([](View& v) { v.line4 = "0.5 0.5"; }), {RunError::divisionByZero, Site::heightScale}},
         {"empty line 4", with([](View& v) { v.line4 = ""; }), {RunError::divisionByZero, Site::heightScale}},
-        {"third value too small: height scale overflows", with([](View& v) { v.line4 = "0.5 0.5 7e-37)"; }),
-         {RunError::overflow, Site::heightScale}},
+        {"third value too small: height scale overflows", with([](View& v) { v.line4 = "0.5 0.5 7e-37)"; }), {RunError::overflow, Site::heightScale}},
         {"third value subnormal", with([](View& v) { v.line4 = "0.5 0.5 1e-45)"; }), {RunError::overflow, Site::heightScale}},
         {"depth number too large", with([](View& v) { v.line10 = " 1e39"; }), {RunError::overflow, Site::depthNumber}},
-        {"camera first component", with([](View& v) { v.line11 = "1.1e36 0 0)"; v.line4 = "1e36 0 1)"; }),
-         {RunError::overflow, siteAt(Site::cameraLocation, 1)}},
-        {"camera second component", with([](View& v) { v.line11 = "0 0 1.33e36)"; }),
-         {RunError::overflow, siteAt(Site::cameraLocation, 2)}},
-        {"camera third component", with([](View& v) { v.line11 = "0 1.5e36 0)"; }),
-         {RunError::overflow, siteAt(Site::cameraLocation, 3)}},
-        {"target first component", with([](View& v) { v.line12 = "-1.1e36 0 0)"; v.line4 = "-1e36 0 1)"; }),
-         {RunError::overflow, siteAt(Site::lookAt, 1)}},
-        {"target second component", with([](View& v) { v.line12 = "0 0 -1.33e36)"; }),
-         {RunError::overflow, siteAt(Site::lookAt, 2)}},
-        {"target third component", with([](View& v) { v.line12 = "0 1.5e36 0)"; }),
-         {RunError::overflow, siteAt(Site::lookAt, 3)}},
+        {"camera first component", with([](View& v) { v.line11 = "1.1e36 0 0)"; v.line4 = "1e36 0 1)"; }), {RunError::overflow, siteAt(Site::cameraLocation, 1)}},
+        {"camera second component", with([](View& v) { v.line11 = "0 0 1.33e36)"; }), {RunError::overflow, siteAt(Site::cameraLocation, 2)}},
+        {"camera third component", with([](View& v) { v.line11 = "0 1.5e36 0)"; }), {RunError::overflow, siteAt(Site::cameraLocation, 3)}},
+        {"target first component", with([](View& v) { v.line12 = "-1.1e36 0 0)"; v.line4 = "-1e36 0 1)"; }), {RunError::overflow, siteAt(Site::lookAt, 1)}},
+        {"target second component", with([](View& v) { v.line12 = "0 0 -1.33e36)"; }), {RunError::overflow, siteAt(Site::lookAt, 2)}},
+        {"target third component", with([](View& v) { v.line12 = "0 1.5e36 0)"; }), {RunError::overflow, siteAt(Site::lookAt, 3)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +211,7 @@ TEST(SceneGeometry, ValuesJustInsideTheSingleRangeDoNotFail) {
     View view;
     view.line4 = "5e35 5e35 1)";
     view.line11 = "5e35 5e35 1.32e36)";
-    const Derived d = derive(view);
+    const ViewerReading d = derive(view);
     EXPECT_FLOAT_EQ(d.geometry.cameraLocation.first, 3.2e38f);
     EXPECT_FLOAT_EQ(d.geometry.cameraLocation.second, 3.3792e38f);
     EXPECT_FLOAT_EQ(d.geometry.cameraLocation.third, 2.4e38f);

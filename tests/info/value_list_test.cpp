@@ -52,8 +52,7 @@ TEST(ExtractValues, StoresANumberAtEachTerminatorAsTheScanningRuleGives) {
         {"empty window", "", {}},
         {"no terminator at all", "1.5", {}},
         {"control bytes are ordinary characters", std::string("1\0 2\x1b 3)", 8), {1.0f, 2.0f, 3.0f}},
-        {"too small for a single", "1e-46 1e-45 -7e-46)",
-         {0.0f, std::numeric_limits<float>::denorm_min(), -0.0f}},
+        {"too small for a single", "1e-46 1e-45 -7e-46)", {0.0f, std::numeric_limits<float>::denorm_min(), -0.0f}},
         {"the largest single", "3.4028235e38 1 1)", {std::numeric_limits<float>::max(), 1.0f, 1.0f}},
     };
     for (const auto& c : cases) {
@@ -83,8 +82,7 @@ TEST(ExtractValues, ScansOnlyColumns16To50) {
         {"line shorter than 16 characters", "Field 1 2 3)", {}},
         {"numbers in columns 1 to 15 are not seen", "1 2 3 4 5 6 7 8", {}},
         // Column 50 is the last one scanned: the blank in column 51 is not seen.
-        {"terminators after column 50 are not seen", lineWith("1 2 3)" + std::string(29, 'x') + " 4 5)"),
-         {1.0f, 2.0f, 3.0f}},
+        {"terminators after column 50 are not seen", lineWith("1 2 3)" + std::string(29, 'x') + " 4 5)"), {1.0f, 2.0f, 3.0f}},
         {"a number cut off at column 50 is not stored", lineWith("7 " + std::string(33, '9') + " 1)"), {7.0f}},
         {"a window full of characters but no terminator", lineWith(fill35), {}},
     };

@@ -49,9 +49,6 @@ TEST_F(ReadViewerInfo, ReadsAndShowsFifteenLinesAndLeavesTheFileOpen) {
     EXPECT_EQ(console.cell(1, 1).foreground, 15);   // the heading
     EXPECT_EQ(console.cell(3, 1).foreground, 14);   // line 1
     EXPECT_EQ(console.cell(17, 1).foreground, 14);  // line 15
-    for (int number = 1; number <= viewerInfoLines; ++number) {
-        EXPECT_EQ(reading.lines[static_cast<std::size_t>(number)], lines[static_cast<std::size_t>(number - 1)]);
-    }
     EXPECT_EQ(reading.geometry.heightScale, 1024.0f);
     EXPECT_EQ(reading.geometry.cameraLocation, (Triple{320, 192, -120}));
     EXPECT_EQ(reading.geometry.sky, (Triple{0, 0, 1}));
@@ -74,7 +71,9 @@ TEST_F(ReadViewerInfo, EveryLineEndingTheReaderKnowsGivesTheSameReading) {
         {"CR alone", "\r", ""},
         {"CR and several LFs", "\r\n\n\n", "\r\n"},
         {"no line end after line 15", "\r\n", ""},
-        {"Ctrl-Z after line 15", "\r\n", "\x1a" "Line 16\r\n"},
+        {"Ctrl-Z after line 15", "\r\n",
+         "\x1a"
+         "Line 16\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +94,8 @@ TEST_F(ReadViewerInfo, EveryLineEndingTheReaderKnowsGivesTheSameReading) {
 
 TEST_F(ReadViewerInfo, ShowsEachLineWholeThroughTheConsoleRules) {
     std::vector<std::string> lines = workedExampleView();
-    lines[1] = "A\tB";                       // tab to column 9
-    lines[2] = std::string("NUL\0ESC\x1b!", 9);  // shown as glyphs
+    lines[1] = "A\tB";                                         // tab to column 9
+    lines[2] = std::string("NUL\0ESC\x1b!", 9);                // shown as glyphs
     lines[9] = "Eye distance: 258311" + std::string(70, '.');  // longer than 80: wraps
     dir.write("info.txt", crlfLines(lines));
 
@@ -107,7 +106,6 @@ TEST_F(ReadViewerInfo, ShowsEachLineWholeThroughTheConsoleRules) {
     rows[11] = lines[9].substr(0, 80);
     rows.insert(rows.begin() + 12, lines[9].substr(80));
     expectRows(console, rows);
-    EXPECT_EQ(reading.lines[3], lines[2]);
     // The number of line 10 is still read from its columns 14 to 48.
     EXPECT_EQ(reading.geometry.directionDepth, 1.2999999523162841796875f);
 }
@@ -123,9 +121,11 @@ TEST_F(ReadViewerInfo, ALineOver255CharactersGoesOnInTheNextRead) {
 
     readViewerInfo(console, files, reading);
 
-    EXPECT_EQ(reading.lines[5], lines[4]);
-    EXPECT_EQ(reading.lines[6], lines[5]);
-    EXPECT_EQ(reading.lines[15], lines[14]);
+    // Line 5 fills rows 7 to 10; line 6 starts a row of its own, line 15 is the last one.
+    std::vector<std::string> rows = echoRows(lines);
+    rows[6] = lines[4].substr(0, 80);
+    rows.insert(rows.begin() + 7, {lines[4].substr(80, 80), lines[4].substr(160, 80), lines[4].substr(240)});
+    expectRows(console, rows);
     EXPECT_EQ(reading.geometry.cameraLocation, (Triple{320, 192, -120}));
     EXPECT_EQ(reading.names.sceneFileName, "fract.pov");
 }
@@ -150,18 +150,13 @@ TEST_F(ReadViewerInfo, FailuresEndTheReadingAtTheirStep) {
     const std::vector<Case> cases = {
         {"one line", firstLines(1), {RunError::readPastEnd, siteAt(Site::readInfoLine, 2)}, 1},
         {"fourteen lines", firstLines(14), {RunError::readPastEnd, siteAt(Site::readInfoLine, 15)}, 14},
-        {"third value of line 4 is 0", changed(4, "Field center  (0.5 0.5 0)"),
-         {RunError::divisionByZero, Site::heightScale}, 4},
+        {"third value of line 4 is 0", changed(4, "Field center  (0.5 0.5 0)"), {RunError::divisionByZero, Site::heightScale}, 4},
         {"empty line 4", changed(4, ""), {RunError::divisionByZero, Site::heightScale}, 4},
-        {"number of line 4 too large", changed(4, "Field center  (1e39 0.5 0.25)"),
-         {RunError::overflow, siteAt(Site::extractLine, 4)}, 4},
+        {"number of line 4 too large", changed(4, "Field center  (1e39 0.5 0.25)"), {RunError::overflow, siteAt(Site::extractLine, 4)}, 4},
         {"number of line 10 too large", changed(10, "Eye distance: 4e38"), {RunError::overflow, Site::depthNumber}, 10},
-        {"number of line 13 too large", changed(13, "Up vector     (0 1 -1e39)"),
-         {RunError::overflow, siteAt(Site::extractLine, 13)}, 13},
-        {"camera out of range", changed(11, "Eye position  (0.5 -1 2e36)"),
-         {RunError::overflow, siteAt(Site::cameraLocation, 2)}, 11},
-        {"target out of range", changed(12, "Target point  (3e36 0.75 0.1)"),
-         {RunError::overflow, siteAt(Site::lookAt, 1)}, 12},
+        {"number of line 13 too large", changed(13, "Up vector     (0 1 -1e39)"), {RunError::overflow, siteAt(Site::extractLine, 13)}, 13},
+        {"camera out of range", changed(11, "Eye position  (0.5 -1 2e36)"), {RunError::overflow, siteAt(Site::cameraLocation, 2)}, 11},
+        {"target out of range", changed(12, "Target point  (3e36 0.75 0.1)"), {RunError::overflow, siteAt(Site::lookAt, 1)}, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +183,10 @@ TEST_F(ReadViewerInfo, NothingIsShownBeforeTheFirstLineIsRead) {
     const std::vector<Case> cases = {
         {"no info.txt", false, "", {RunError::fileNotFound, Site::openInfoFile}},
         {"empty info.txt", true, "", {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
-        {"Ctrl-Z first", true, "\x1a" "Viewing file  (fract.pot)\r\n", {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
+        {"Ctrl-Z first", true,
+         "\x1a"
+         "Viewing file  (fract.pot)\r\n",
+         {RunError::readPastEnd, siteAt(Site::readInfoLine, 1)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +203,23 @@ TEST_F(ReadViewerInfo, NothingIsShownBeforeTheFirstLineIsRead) {
     }
 }
 
+TEST(TakeLine, OnlyTheNumberedLinesGiveAnything) {
+    // Numbers from column 14 on and in the window from column 16: every line offers them.
+    const std::string line = "Field center: 258311 2 3)";
+    for (int number = 1; number <= viewerInfoLines; ++number) {
+        SCOPED_TRACE("line " + std::to_string(number));
+        ViewerReading reading;
+        takeLine(number, line, reading);
+        const bool scanned = number == 4 || (number >= 11 && number <= 13);
+        EXPECT_EQ(reading.values.nextPosition, scanned ? 4 : 1);
+        EXPECT_EQ(reading.geometry.heightScale, number == 4 ? 85.33333587646484375f : 0.0f);
+        EXPECT_EQ(reading.geometry.directionDepth, number == 10 ? 1.2999999523162841796875f : 0.0f);
+        if (!scanned) {
+            EXPECT_EQ(reading.working.v, WorkingValues{}.v);
+        }
+    }
+}
+
 TEST(DeriveOutputNames, CutsColumns16To43ByCount) {
     struct Case {
         std::string line1;
@@ -215,8 +230,7 @@ TEST(DeriveOutputNames, CutsColumns16To43ByCount) {
         {prefix + "fract.pot)", {"fract.pot", "fract", "fract.pov"}},
         {prefix + "fract.pot", {"fract.po", "frac", "frac.pov"}},
         {prefix + "abcde", {"abcd", "", ".pov"}},  // exactly 20 characters
-        {prefix + "a_very_long_height_field_name.pot)", {"a_very_long_height_field_na", "a_very_long_height_fiel",
-                                                      "a_very_long_height_fiel.pov"}},
+        {prefix + "a_very_long_height_field_name.pot)", {"a_very_long_height_field_na", "a_very_long_height_fiel", "a_very_long_height_fiel.pov"}},
         {prefix + "../../up.pot)", {"../../up.pot", "../../up", "../../up.pov"}},  // cut, not checked
         {prefix + std::string("a\tb\x1b.pot)", 9), {"a\tb\x1b.pot", "a\tb\x1b", "a\tb\x1b.pov"}},
     };

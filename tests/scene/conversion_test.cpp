@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "control/run.h"
 #include "info/conversion_fixture.h"
-#include "info/viewer_info.h"
-#include "scene/scene_writer.h"
 
 namespace tamrix {
 namespace {
@@ -28,26 +27,22 @@ std::string golden(const std::string& relative) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void convert(Console& console, const ScratchDir& dir, int version) {
+// The conversion the command word asks for, after its version line.
+void convert(Console& console, const ScratchDir& dir, std::string_view word) {
     TextFiles files(dir.path());
     ViewerReading reading;
-    readViewerInfo(console, files, reading);
-    if (version == 2) {
-        writeSceneV2(console, files, reading.geometry, reading.names);
-    } else {
-        writeSceneV1(console, files, reading.geometry, reading.names);
-    }
+    convertView(console, files, reading, chooseJob(word));
 }
 
 struct GoldenCase {
     const char* folder;
-    int version;
+    const char* word;
     const char* scene;
 };
 
 const std::vector<GoldenCase> goldenCases = {
-    {"conversion-v1", 1, "fract.pov"},
-    {"conversion-v2", 2, "ridge_01.pov"},
+    {"conversion-v1", "1", "fract.pov"},
+    {"conversion-v2", "2", "ridge_01.pov"},
 };
 
 TEST(Conversion, WritesTheGoldenSceneByteForByte) {
@@ -57,7 +52,7 @@ TEST(Conversion, WritesTheGoldenSceneByteForByte) {
         const std::string info = golden(std::string(c.folder) + "/info.txt");
         dir.write("info.txt", info);
         Console console;
-        convert(console, dir, c.version);
+        convert(console, dir, c.word);
         EXPECT_EQ(dir.read(c.scene), golden(std::string(c.folder) + "/" + c.scene));
         EXPECT_EQ(dir.read("info.txt"), info);  // never written
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", c.scene}));
@@ -70,9 +65,9 @@ TEST(Conversion, TwoRunsLeaveTwoWholeScenes) {
         ScratchDir dir;
         dir.write("info.txt", golden(std::string(c.folder) + "/info.txt"));
         Console first;
-        convert(first, dir, c.version);
+        convert(first, dir, c.word);
         Console second;
-        convert(second, dir, c.version);
+        convert(second, dir, c.word);
         const std::string scene = golden(std::string(c.folder) + "/" + c.scene);
         EXPECT_EQ(dir.read(c.scene), scene + scene);
     }
@@ -83,7 +78,7 @@ TEST(Conversion, ShowsTheEchoThenTheAnnouncement) {
     const auto lines = workedExampleView();
     dir.write("info.txt", crlfLines(lines));
     Console console;
-    convert(console, dir, 2);
+    convert(console, dir, "2");
     std::vector<std::string> rows = {"reading file......", ""};
     rows.insert(rows.end(), lines.begin(), lines.end());
     for (const char* row : {"", "", "Converting info.txt (fract.pot) to fract.pov......", "(for POV v2.0)", "", "Done!"}) {
@@ -125,7 +120,7 @@ TEST(Conversion, AFailedReadingCreatesNoSceneFile) {
         ScratchDir dir;
         dir.write("info.txt", c.bytes);
         Console console;
-        const RunFailure failure = failureOf([&] { convert(console, dir, 1); });
+        const RunFailure failure = failureOf([&] { convert(console, dir, "1"); });
         EXPECT_EQ(describe(failure), describe(c.failure));
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt"}));
     }
@@ -139,11 +134,11 @@ TEST(Conversion, ControlBytesInTheViewEndInACorrectScene) {
     ScratchDir dir;
     dir.write("info.txt", crlfLines(lines));
     Console console;
-    convert(console, dir, 1);
+    convert(console, dir, "1");
     ScratchDir plain;
     plain.write("info.txt", crlfLines(workedExampleView()));
     Console other;
-    convert(other, plain, 1);
+    convert(other, plain, "1");
     EXPECT_EQ(dir.read("fract.pov"), plain.read("fract.pov"));
 }
 
@@ -160,9 +155,13 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
             const std::size_t at = random() % (bytes.size() + 1);
             switch (random() % 4) {
                 case 0: bytes.insert(at, 1, special[random() % special.size()]); break;
-                case 1: if (at < bytes.size()) bytes.erase(at, 1 + random() % 40); break;
+                case 1:
+                    if (at < bytes.size()) bytes.erase(at, 1 + random() % 40);
+                    break;
                 case 2: bytes.insert(at, std::string(1 + random() % 300, special[random() % special.size()])); break;
-                default: if (at < bytes.size()) bytes[at] = static_cast<char>(random() % 256); break;
+                default:
+                    if (at < bytes.size()) bytes[at] = static_cast<char>(random() % 256);
+                    break;
             }
         }
         SCOPED_TRACE("round " + std::to_string(round));
@@ -173,8 +172,7 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
         ViewerReading reading;
         bool failed = false;
         try {
-            readViewerInfo(console, files, reading);
-            writeSceneV1(console, files, reading.geometry, reading.names);
+            convertView(console, files, reading, chooseJob("1"));
         } catch (const RunFailure&) {
             failed = true;
         }
