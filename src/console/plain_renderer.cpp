@@ -49,4 +49,8 @@ std::unique_ptr<Renderer> makePlainRenderer(OutputSink sink) {
     return std::make_unique<PlainRenderer>(std::move(sink));
 }
 
+std::unique_ptr<Renderer> makePlainRenderer(int fd) {
+    return makePlainRenderer([fd](std::string_view bytes) { terminal_io::writeAll(fd, bytes); });
+}
+
 }  // namespace tamrix

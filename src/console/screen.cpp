@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "numbers/number_text.h"
-#include "console/terminal.h"
 
 namespace tamrix {
 
@@ -97,17 +96,11 @@ std::string Console::rowGlyphs(int row) const {
     return glyphs;
 }
 
-std::string Console::rowText(int row) const {
-    std::string text = rowGlyphs(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 void Console::showCharacter(std::uint8_t code, bool lastOfText) {
     switch (code) {
     case bell:
         // Nothing is shown, so a held-back move still waits.
-        if (renderer_) renderer_->bell(*this);
+        if (renderer_) renderer_->beep(*this);
         return;
     case tab: {
         completeHeldBackMove();

@@ -42,9 +42,16 @@ public:
           rows_(std::min(Console::rows, size.rows > 0 ? size.rows : Console::rows)),
           columns_(std::min(Console::columns, terminalColumns_)) {}
 
+    // On the terminal of `fd`, readied for the run and put back after the last write.
+    explicit VtRenderer(int fd)
+        : VtRenderer([fd](std::string_view bytes) { terminal_io::writeAll(fd, bytes); }, terminal_io::size(fd)) {
+        terminalFd_ = fd;
+        terminal_io::prepare(fd);
+    }
+
     void screenCleared(const Console&) override { clearPending_ = true; }
 
-    void bell(const Console& console) override {
+    void beep(const Console& console) override {
         update(console);
         out_ += '\a';
         send();
@@ -64,6 +71,7 @@ public:
         pen_ = {};
         penKnown_ = false;
         send();
+        if (terminalFd_ >= 0) terminal_io::restore(terminalFd_);
     }
 
 private:
@@ -146,6 +154,7 @@ private:
     }
 
     OutputSink sink_;
+    int terminalFd_ = -1;  // the terminal to put back at the finish, if any
     int terminalColumns_;
     int rows_;     // the part of the 80 by 25 screen the terminal can show
     int columns_;
@@ -163,5 +172,7 @@ private:
 std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size) {
     return std::make_unique<VtRenderer>(std::move(sink), size);
 }
+
+std::unique_ptr<Renderer> makeVtRenderer(int fd) { return std::make_unique<VtRenderer>(fd); }
 
 }  // namespace tamrix

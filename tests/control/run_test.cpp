@@ -24,7 +24,7 @@ public:
     void scrolled(const Console&) override {}
     void cursorMoved(const Console&) override {}
     void rowLeft(const Console&, int) override {}
-    void beep() override {}
+    void beep(const Console&) override {}
     void finish(const Console&) override { ++finishes; }
 };
 
