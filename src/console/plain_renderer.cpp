@@ -29,9 +29,10 @@ public:
 private:
     void appendRow(const Console& console, int row) {
         // Byte 0 looks like a blank, so it is dropped at the end of a row like one.
-        int last = Console::columns;
-        while (last > 0 && (console.cell(row, last).glyph == ' ' || console.cell(row, last).glyph == 0)) --last;
-        for (int column = 1; column <= last; ++column) out_ += cp437Glyph(console.cell(row, column).glyph);
+        const Console::Row& cells = console.row(row);
+        std::size_t length = cells.size();
+        while (length > 0 && (cells[length - 1].glyph == ' ' || cells[length - 1].glyph == 0)) --length;
+        for (std::size_t i = 0; i < length; ++i) out_ += cp437Glyph(cells[i].glyph);
     }
 
     void send() {

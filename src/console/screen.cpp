@@ -31,10 +31,7 @@ void Console::clearScreen() {
     cursorRow_ = 1;
     cursorColumn_ = 1;
     moveHeldBack_ = false;
-    if (renderer_) {
-        renderer_->screenCleared(*this);
-        renderer_->cursorMoved(*this);
-    }
+    if (renderer_) renderer_->screenCleared(*this);
 }
 
 void Console::setColour(int foreground, int background, Site site) {
@@ -83,16 +80,19 @@ void Console::finish() {
 }
 
 const Cell& Console::cell(int row, int column) const {
-    if (row < 1 || row > rows || column < 1 || column > columns) {
-        throw std::out_of_range("screen cell outside 25 rows by 80 columns");
-    }
-    return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    if (column < 1 || column > columns) throw std::out_of_range("screen cell outside 25 rows by 80 columns");
+    return this->row(row)[static_cast<std::size_t>(column - 1)];
+}
+
+const Console::Row& Console::row(int row) const {
+    if (row < 1 || row > rows) throw std::out_of_range("screen row outside 25 rows");
+    return cells_[static_cast<std::size_t>(row - 1)];
 }
 
 std::string Console::rowGlyphs(int row) const {
     std::string glyphs;
     glyphs.reserve(columns);
-    for (int column = 1; column <= columns; ++column) glyphs += static_cast<char>(cell(row, column).glyph);
+    for (const Cell& cell : this->row(row)) glyphs += static_cast<char>(cell.glyph);
     return glyphs;
 }
 
@@ -153,10 +153,8 @@ void Console::putGlyph(std::uint8_t glyph, bool lastOfText) {
     completeHeldBackMove();
     cells_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
         Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
-    if (renderer_) renderer_->cellChanged(*this, cursorRow_, cursorColumn_);
     if (cursorColumn_ < columns) {
         ++cursorColumn_;
-        if (renderer_) renderer_->cursorMoved(*this);
     } else if (cursorRow_ >= lastOutputRow && lastOfText) {
         moveHeldBack_ = true;
     } else {
@@ -174,7 +172,6 @@ void Console::nextRow() {
     } else {
         ++cursorRow_;
     }
-    if (renderer_) renderer_->cursorMoved(*this);
 }
 
 void Console::completeHeldBackMove() {
@@ -185,7 +182,6 @@ void Console::placeCursor(int row, int column) {
     moveHeldBack_ = false;
     cursorRow_ = row;
     cursorColumn_ = column;
-    if (renderer_) renderer_->cursorMoved(*this);
 }
 
 void Console::scroll() {

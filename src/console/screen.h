@@ -30,16 +30,15 @@ struct Colour {
 
 class Console;
 
-// What a Console tells whoever shows it. Every call follows the change in the model,
-// except rowLeft, which comes just before the cursor leaves the row. Each has an empty
-// default, so a renderer only takes what it needs.
+// What a Console tells whoever shows it. A renderer reads the cells and the cursor from
+// the model when it draws; it is told only of what it cannot see there afterwards. Every
+// call follows the change in the model, except rowLeft, which comes just before the cursor
+// leaves the row. Each has an empty default, so a renderer only takes what it needs.
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    virtual void cellChanged(const Console& /*console*/, int /*row*/, int /*column*/) {}
     virtual void screenCleared(const Console& /*console*/) {}
     virtual void scrolled(const Console& /*console*/) {}  // rows 2..24 moved up by one
-    virtual void cursorMoved(const Console& /*console*/) {}
     // The cursor is about to leave `row` by a line end, a wrap or a scroll.
     virtual void rowLeft(const Console& /*console*/, int /*row*/) {}
     // A BEL was shown: sound a short beep, with the screen as it stands.
@@ -86,8 +85,11 @@ public:
     // The run is over: the renderer leaves the terminal in order.
     void finish();
 
+    using Row = std::array<Cell, columns>;
+
     // Rows and columns count from 1.
     const Cell& cell(int row, int column) const;
+    const Row& row(int row) const;
     std::string rowGlyphs(int row) const;  // the 80 glyph bytes of a row
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
@@ -105,7 +107,7 @@ private:
     void placeCursor(int row, int column);
     void scroll();
 
-    std::array<std::array<Cell, columns>, rows> cells_{};
+    std::array<Row, rows> cells_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool moveHeldBack_ = false;  // a character went into column 80 of row 24

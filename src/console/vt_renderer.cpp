@@ -88,8 +88,9 @@ private:
             clearPending_ = false;
         }
         for (int row = 1; row <= rows_; ++row) {
+            const Console::Row& cells = console.row(row);
             for (int column = 1; column <= columns_; ++column) {
-                const Cell& cell = console.cell(row, column);
+                const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
                 const Shown& shown = shownAt(row, column);
                 if (!shown.known || shown.glyph != cell.glyph || !(shown.attributes == attributesOf(cell))) {
                     draw(row, column, cell);

@@ -19,10 +19,8 @@ using testing::ScratchDir;
 class FinishCounter : public Renderer {
 public:
     int finishes = 0;
-    void cellChanged(const Console&, int, int) override {}
     void screenCleared(const Console&) override {}
     void scrolled(const Console&) override {}
-    void cursorMoved(const Console&) override {}
     void rowLeft(const Console&, int) override {}
     void beep(const Console&) override {}
     void finish(const Console&) override { ++finishes; }
