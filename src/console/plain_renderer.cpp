@@ -4,6 +4,8 @@
 // dropped. Plain, for files and pipes: no colours or escape sequences, LF line ends. In
 // colour, for a terminal too small for the screen: the colours of every cell shown, the
 // attributes reset before each CR LF, BEL for a beep; the terminal wraps and scrolls.
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "console/cp437.h"
@@ -61,8 +63,16 @@ private:
             pen_.reset(out_);
             out_ += "\r\n";
         } else {
-            for (std::size_t i = 0; i < length; ++i) out_ += cp437Glyph(cells[i].glyph);
-            out_ += '\n';
+            // At most three bytes a glyph: the row is laid out in place, then taken at once.
+            std::array<char, Console::columns * 3 + 1> line;
+            std::size_t size = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                const EncodedGlyph& glyph = cp437Glyphs[cells[i].glyph];
+                std::memcpy(line.data() + size, glyph.bytes.data(), glyph.bytes.size());
+                size += glyph.length;
+            }
+            line[size++] = '\n';
+            out_.append(line.data(), size);
         }
     }
 

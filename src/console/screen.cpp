@@ -21,6 +21,16 @@ constexpr std::uint8_t cursorDown = 31;
 
 constexpr int tabWidth = 8;
 
+// The codes that act as controls; every other byte is a glyph.
+constexpr std::array<bool, 256> controls = [] {
+    std::array<bool, 256> table{};
+    for (const std::uint8_t code : {bell, tab, lineFeed, home, formFeed, carriageReturn, cursorRight, cursorLeft,
+                                    cursorUp, cursorDown}) {
+        table[code] = true;
+    }
+    return table;
+}();
+
 }  // namespace
 
 Console::Console(Renderer* renderer) : renderer_(renderer) {}
@@ -52,8 +62,24 @@ void Console::showText(std::string_view text) {
 }
 
 void Console::showWithoutFit(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Glyphs that land before column 80 only fill cells and move the cursor on: they
+        // go into the row at once. The rest, one by one.
+        if (!moveHeldBack_) {
+            Row& row = cells_[static_cast<std::size_t>(cursorRow_ - 1)];
+            const Cell pen{0, colour_.foreground, colour_.blink, colour_.background};
+            std::size_t column = static_cast<std::size_t>(cursorColumn_ - 1);
+            const std::size_t start = i;
+            while (i < text.size() && column + 1 < columns && !controls[static_cast<std::uint8_t>(text[i])]) {
+                row[column] = pen;
+                row[column++].glyph = static_cast<std::uint8_t>(text[i++]);
+            }
+            cursorColumn_ = static_cast<int>(column + 1);
+            if (i > start) continue;
+        }
         showCharacter(static_cast<std::uint8_t>(text[i]), i + 1 == text.size());
+        ++i;
     }
 }
 

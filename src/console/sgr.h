@@ -28,6 +28,7 @@ class Pen {
 public:
     // Appends what sets the terminal to `wanted`, if anything.
     void set(std::string& out, const Attributes& wanted) {
+        if (known_ && wanted == pen_) return;
         static constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
         char parameters[24];
         std::size_t length = 0;
@@ -52,6 +53,8 @@ public:
         pen_ = wanted;
         known_ = true;
     }
+
+    bool isSetTo(const Attributes& attributes) const { return known_ && pen_ == attributes; }
 
     // Appends the reset to the terminal's own attributes, unless they are in force already.
     void reset(std::string& out) {

@@ -10,7 +10,9 @@
 // attributes reset, the cursor where the model has it, no mode or region left set.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/sgr.h"
@@ -20,11 +22,11 @@ namespace tamrix {
 
 namespace {
 
-struct Shown {
-    bool known = false;
-    std::uint8_t glyph = ' ';
-    Attributes attributes;
-};
+static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared byte by byte");
+
+// What a row of the terminal is known to show: nothing known (before the first clear), the
+// terminal's blanks in its own colours (after a clear), or the model's cells as drawn.
+enum class RowShows : std::uint8_t { unknown, cleared, drawn };
 
 class VtRenderer final : public Renderer {
 public:
@@ -52,7 +54,7 @@ public:
         if (console.moveHeldBack() && terminalColumns_ == Console::columns) {
             // Drawing the last cell again leaves the terminal waiting to wrap, just like
             // the model, so whatever follows starts on a row of its own.
-            draw(Console::lastOutputRow, Console::columns, console.row(Console::lastOutputRow)[Console::columns - 1]);
+            draw(Console::lastOutputRow, console.row(Console::lastOutputRow), Console::columns - 1, Console::columns);
             pen_.reset(out_);
         } else if (console.moveHeldBack() || console.cursorColumn() > 1) {
             // The shell's prompt gets a row of its own: the start of the row below, which
@@ -81,19 +83,32 @@ private:
             pen_.assumeReset();
             cursorRow_ = 1;
             cursorColumn_ = 1;
-            for (auto& row : shown_) row.fill(Shown{true, ' ', {}});
+            rowShows_.fill(RowShows::cleared);
             clearPending_ = false;
         }
         for (int row = 1; row <= rows_; ++row) {
+            const auto index = static_cast<std::size_t>(row - 1);
             const Console::Row& cells = console.row(row);
-            const auto& shownRow = shown_[static_cast<std::size_t>(row - 1)];
-            for (int column = 1; column <= Console::columns; ++column) {
-                const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
-                const Shown& shown = shownRow[static_cast<std::size_t>(column - 1)];
-                if (!shown.known || shown.glyph != cell.glyph || !(shown.attributes == attributesOf(cell))) {
-                    draw(row, column, cell);
+            Console::Row& drawn = drawn_[index];
+            if (rowShows_[index] == RowShows::drawn) {
+                if (std::memcmp(drawn.data(), cells.data(), sizeof cells) == 0) continue;
+                std::size_t column = 0;
+                while (column < cells.size()) {
+                    if (drawn[column] == cells[column]) {
+                        ++column;
+                        continue;
+                    }
+                    std::size_t end = column + 1;
+                    while (end < cells.size() && !(drawn[end] == cells[end])) ++end;
+                    draw(row, cells, column, end);
+                    column = end;
                 }
+            } else {
+                // No cell of the model is in the terminal's own colours: every one is drawn.
+                draw(row, cells, 0, cells.size());
+                rowShows_[index] = RowShows::drawn;
             }
+            drawn = cells;
         }
     }
 
@@ -105,14 +120,26 @@ private:
         send();
     }
 
-    void draw(int row, int column, const Cell& cell) {
-        moveTo(row, column);
-        pen_.set(out_, attributesOf(cell));
-        out_ += cp437Glyph(cell.glyph);
-        shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] =
-            Shown{true, cell.glyph, attributesOf(cell)};
-        if (column < terminalColumns_) {
-            cursorColumn_ = column + 1;
+    // The cells [first, end) of `row`, counted from 0.
+    void draw(int row, const Console::Row& cells, std::size_t first, std::size_t end) {
+        moveTo(row, static_cast<int>(first) + 1);
+        // The glyphs are laid out in place (three bytes at most each) between changes of colour.
+        std::array<char, Console::columns * 3> text;
+        std::size_t size = 0;
+        for (std::size_t at = first; at < end; ++at) {
+            const Attributes attributes = attributesOf(cells[at]);
+            if (!pen_.isSetTo(attributes)) {
+                out_.append(text.data(), size);
+                size = 0;
+                pen_.set(out_, attributes);
+            }
+            const EncodedGlyph& glyph = cp437Glyphs[cells[at].glyph];
+            std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
+            size += glyph.length;
+        }
+        out_.append(text.data(), size);
+        if (static_cast<int>(end) < terminalColumns_) {
+            cursorColumn_ = static_cast<int>(end) + 1;
         } else {
             cursorRow_ = 0;  // waiting to wrap: where the next character goes is the terminal's affair
         }
@@ -138,7 +165,8 @@ private:
     int terminalRows_;
     int terminalColumns_;
     int rows_;  // the rows of the 80 by 25 screen the terminal has: 24 or 25
-    std::array<std::array<Shown, Console::columns>, Console::rows> shown_{};
+    std::array<RowShows, Console::rows> rowShows_{};
+    std::array<Console::Row, Console::rows> drawn_;  // the cells of the rows drawn
     Pen pen_;
     int cursorRow_ = 0;  // 0: unknown
     int cursorColumn_ = 0;
