@@ -126,13 +126,22 @@ public:
     ~TmuxRun() { tmux("kill-server"); }
 
     // Waits for the program to end; false if it never does.
+    // Waits for the program to end, and for tmux to have drawn all it wrote (the pane, with
+    // its history, the same twice running); false if it never ends.
     bool waitForExit() {
         if (!started_) return false;
-        for (int i = 0; i < 3000; ++i) {
-            if (std::filesystem::exists(status_)) return true;
+        for (int i = 0; i < 3000 && !std::filesystem::exists(status_); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
+        if (!std::filesystem::exists(status_)) return false;
+        std::string before = captureLines();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::string now = captureLines();
+            if (now == before) break;
+            before = std::move(now);
+        }
+        return true;
     }
     int exitStatus() const {
         std::ifstream in(status_);
