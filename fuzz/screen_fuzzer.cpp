@@ -10,7 +10,8 @@
 // ends and nothing else.
 //
 // Input: two bytes choose the terminal's rows and columns (0: unknown, 80 by 25); then
-// operations, each an opcode byte and its operands.
+// operations, each an opcode byte and its operands (opcode 3 is a line end, or a present
+// from 128 on).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -214,7 +215,8 @@ void operate(Input& input, const std::array<Console*, 3>& consoles) {
             }
         }
     };
-    switch (input.byte() % 8) {
+    const std::uint8_t opcode = input.byte();
+    switch (opcode % 8) {
         case 0:
         case 1:
         case 2: {
@@ -223,7 +225,7 @@ void operate(Input& input, const std::array<Console*, 3>& consoles) {
             break;
         }
         case 3:
-            if (input.byte() % 4 == 0) {
+            if (opcode >= 128) {
                 both([](Console& c) { c.present(); });
             } else {
                 both([](Console& c) { c.showLineEnd(); });
