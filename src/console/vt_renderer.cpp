@@ -28,6 +28,16 @@ static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared
 // terminal's blanks in its own colours (after a clear), or the model's cells as drawn.
 enum class RowShows : std::uint8_t { unknown, cleared, drawn };
 
+// One compare of the four bytes, where the members one by one take four.
+bool same(const Cell& a, const Cell& b) {
+    std::uint32_t x;
+    std::uint32_t y;
+    static_assert(sizeof x == sizeof(Cell));
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 class VtRenderer final : public Renderer {
 public:
     VtRenderer(OutputSink sink, terminal_io::Size size)
@@ -94,12 +104,12 @@ private:
                 if (std::memcmp(drawn.data(), cells.data(), sizeof cells) == 0) continue;
                 std::size_t column = 0;
                 while (column < cells.size()) {
-                    if (drawn[column] == cells[column]) {
+                    if (same(drawn[column], cells[column])) {
                         ++column;
                         continue;
                     }
                     std::size_t end = column + 1;
-                    while (end < cells.size() && !(drawn[end] == cells[end])) ++end;
+                    while (end < cells.size() && !same(drawn[end], cells[end])) ++end;
                     draw(row, cells, column, end);
                     column = end;
                 }
