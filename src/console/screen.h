@@ -1,6 +1,6 @@
 // The 80 by 25 colour text screen, as a model: cells, a cursor and a current colour, with
 // the rules of line fit, wrapping, scrolling and the control characters. It knows nothing
-// of terminals; a Renderer is told of each change (terminal.h has the two the program uses).
+// of terminals; a Renderer shows it (terminal.h has the two the program uses).
 #pragma once
 
 #include <array>
