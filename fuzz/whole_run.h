@@ -122,8 +122,8 @@ inline int checkedRun(const std::filesystem::path& root, const std::filesystem::
         // The failure report is the last thing on the screen, on the cursor's row, in 7 on 0.
         const std::string report = "Error" + formatNumber(Extended::fromInt64(status), Site::versionLine) + " at pgm-ctr:";
         const int row = console.cursorRow();
-        TAMRIX_FUZZ_CHECK(console.rowText(row).rfind(report, 0) == 0, "status %d but the cursor row reads \"%s\" for \"%s\"",
-                          status, visible(console.rowText(row)).c_str(), visible(input).c_str());
+        TAMRIX_FUZZ_CHECK(console.rowGlyphs(row).rfind(report, 0) == 0, "status %d but the cursor row reads \"%s\" for \"%s\"",
+                          status, visible(console.rowGlyphs(row)).c_str(), visible(input).c_str());
         for (int column = 1; column <= static_cast<int>(report.size()); ++column) {
             const Cell& cell = console.cell(row, column);
             TAMRIX_FUZZ_CHECK(cell.foreground == 7 && cell.background == 0 && !cell.blink,

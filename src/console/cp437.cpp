@@ -36,13 +36,8 @@ constexpr std::array<char32_t, 256> codePoints = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-struct Encoded {
-    std::array<char, 4> bytes{};
-    std::size_t length = 0;
-};
-
-constexpr Encoded encode(char32_t c) {
-    Encoded e;
+constexpr EncodedGlyph encode(char32_t c) {
+    EncodedGlyph e;
     auto put = [&e](unsigned value) { e.bytes[e.length++] = static_cast<char>(value); };
     if (c < 0x80) {
         put(static_cast<unsigned>(c));
@@ -57,19 +52,14 @@ constexpr Encoded encode(char32_t c) {
     return e;
 }
 
-constexpr std::array<Encoded, 256> makeGlyphs() {
-    std::array<Encoded, 256> glyphs{};
+constexpr std::array<EncodedGlyph, 256> makeGlyphs() {
+    std::array<EncodedGlyph, 256> glyphs{};
     for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = encode(codePoints[i]);
     return glyphs;
 }
 
-constexpr std::array<Encoded, 256> glyphs = makeGlyphs();
-
 }  // namespace
 
-std::string_view cp437Glyph(std::uint8_t byte) {
-    const Encoded& e = glyphs[byte];
-    return {e.bytes.data(), e.length};
-}
+constexpr std::array<EncodedGlyph, 256> cp437Glyphs = makeGlyphs();
 
 }  // namespace tamrix

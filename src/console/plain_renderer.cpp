@@ -1,8 +1,15 @@
-// The screen as a transcript, for files and pipes: each row as a line of text when the
-// cursor leaves it, and the row the cursor stands on at the end.
+// The screen as lines of text: each row once the cursor leaves it (a line end, a wrap, a
+// scroll), as it stands then, and at the finish the row the cursor stands on, if it holds
+// anything; so every row the run shows is there, whole and in order. Trailing blanks are
+// dropped. Plain, for files and pipes: no colours or escape sequences, LF line ends. In
+// colour, for a terminal too small for the screen: the colours of every cell shown, the
+// attributes reset before each CR LF, BEL for a beep; the terminal wraps and scrolls.
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "console/cp437.h"
+#include "console/sgr.h"
 #include "console/terminal.h"
 
 namespace tamrix {
@@ -11,27 +18,63 @@ namespace {
 
 constexpr std::size_t flushThreshold = 16 * 1024;
 
-class PlainRenderer final : public Renderer {
+class LineRenderer final : public Renderer {
 public:
-    explicit PlainRenderer(OutputSink sink) : sink_(std::move(sink)) {}
+    LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {}
 
     void rowLeft(const Console& console, int row) override {
-        appendRow(console, row);
-        out_ += '\n';
+        appendRow(console.row(row));
         if (out_.size() >= flushThreshold) send();
     }
 
+    void present(const Console&) override { send(); }
+
+    void beep(const Console&) override {
+        if (inColour_) out_ += '\a';
+        send();
+    }
+
     void finish(const Console& console) override {
-        appendRow(console, console.cursorRow());
+        const Console::Row& last = console.row(console.cursorRow());
+        if (shownLength(last) > 0) appendRow(last);
         send();
     }
 
 private:
-    void appendRow(const Console& console, int row) {
-        // Byte 0 looks like a blank, so it is dropped at the end of a row like one.
-        int last = Console::columns;
-        while (last > 0 && (console.cell(row, last).glyph == ' ' || console.cell(row, last).glyph == 0)) --last;
-        for (int column = 1; column <= last; ++column) out_ += cp437Glyph(console.cell(row, column).glyph);
+    // The cells up to the last that shows something. Byte 0 looks like a blank, so it is
+    // dropped at the end of a row like one; in colour, a blank on a background shows.
+    std::size_t shownLength(const Console::Row& cells) const {
+        std::size_t length = cells.size();
+        while (length > 0) {
+            const Cell& cell = cells[length - 1];
+            if ((cell.glyph != ' ' && cell.glyph != 0) || (inColour_ && cell.background != 0)) break;
+            --length;
+        }
+        return length;
+    }
+
+    void appendRow(const Console::Row& cells) {
+        const std::size_t length = shownLength(cells);
+        // At most three bytes a glyph: runs of glyphs are laid out in place, then taken at once.
+        std::array<char, Console::columns * 3> text;
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (inColour_ && !pen_.isSetTo(attributesOf(cells[i]))) {
+                out_.append(text.data(), size);
+                size = 0;
+                pen_.set(out_, attributesOf(cells[i]));
+            }
+            const EncodedGlyph& glyph = cp437Glyphs[cells[i].glyph];
+            std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
+            size += glyph.length;
+        }
+        out_.append(text.data(), size);
+        if (inColour_) {
+            pen_.reset(out_);
+            out_ += "\r\n";
+        } else {
+            out_ += '\n';
+        }
     }
 
     void send() {
@@ -40,13 +83,23 @@ private:
     }
 
     OutputSink sink_;
+    bool inColour_;
+    Pen pen_;
     std::string out_;
 };
 
 }  // namespace
 
 std::unique_ptr<Renderer> makePlainRenderer(OutputSink sink) {
-    return std::make_unique<PlainRenderer>(std::move(sink));
+    return std::make_unique<LineRenderer>(std::move(sink), false);
+}
+
+std::unique_ptr<Renderer> makeColourLineRenderer(OutputSink sink) {
+    return std::make_unique<LineRenderer>(std::move(sink), true);
+}
+
+std::unique_ptr<Renderer> makePlainRenderer(int fd) {
+    return makePlainRenderer([fd](std::string_view bytes) { terminal_io::writeAll(fd, bytes); });
 }
 
 }  // namespace tamrix

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "numbers/number_text.h"
-#include "console/terminal.h"
 
 namespace tamrix {
 
@@ -22,6 +21,16 @@ constexpr std::uint8_t cursorDown = 31;
 
 constexpr int tabWidth = 8;
 
+// The codes that act as controls; every other byte is a glyph.
+constexpr std::array<bool, 256> controls = [] {
+    std::array<bool, 256> table{};
+    for (const std::uint8_t code : {bell, tab, lineFeed, home, formFeed, carriageReturn, cursorRight, cursorLeft,
+                                    cursorUp, cursorDown}) {
+        table[code] = true;
+    }
+    return table;
+}();
+
 }  // namespace
 
 Console::Console(Renderer* renderer) : renderer_(renderer) {}
@@ -32,10 +41,7 @@ void Console::clearScreen() {
     cursorRow_ = 1;
     cursorColumn_ = 1;
     moveHeldBack_ = false;
-    if (renderer_) {
-        renderer_->screenCleared(*this);
-        renderer_->cursorMoved(*this);
-    }
+    if (renderer_) renderer_->screenCleared(*this);
 }
 
 void Console::setColour(int foreground, int background, Site site) {
@@ -56,8 +62,24 @@ void Console::showText(std::string_view text) {
 }
 
 void Console::showWithoutFit(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Glyphs that land before column 80 only fill cells and move the cursor on: they
+        // go into the row at once. The rest, one by one.
+        if (!moveHeldBack_) {
+            Row& row = cells_[static_cast<std::size_t>(cursorRow_ - 1)];
+            const Cell pen{0, colour_.foreground, colour_.blink, colour_.background};
+            std::size_t column = static_cast<std::size_t>(cursorColumn_ - 1);
+            const std::size_t start = i;
+            while (i < text.size() && column + 1 < columns && !controls[static_cast<std::uint8_t>(text[i])]) {
+                row[column] = pen;
+                row[column++].glyph = static_cast<std::uint8_t>(text[i++]);
+            }
+            cursorColumn_ = static_cast<int>(column + 1);
+            if (i > start) continue;
+        }
         showCharacter(static_cast<std::uint8_t>(text[i]), i + 1 == text.size());
+        ++i;
     }
 }
 
@@ -84,30 +106,27 @@ void Console::finish() {
 }
 
 const Cell& Console::cell(int row, int column) const {
-    if (row < 1 || row > rows || column < 1 || column > columns) {
-        throw std::out_of_range("screen cell outside 25 rows by 80 columns");
-    }
-    return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    if (column < 1 || column > columns) throw std::out_of_range("screen cell outside 25 rows by 80 columns");
+    return this->row(row)[static_cast<std::size_t>(column - 1)];
+}
+
+const Console::Row& Console::row(int row) const {
+    if (row < 1 || row > rows) throw std::out_of_range("screen row outside 25 rows");
+    return cells_[static_cast<std::size_t>(row - 1)];
 }
 
 std::string Console::rowGlyphs(int row) const {
     std::string glyphs;
     glyphs.reserve(columns);
-    for (int column = 1; column <= columns; ++column) glyphs += static_cast<char>(cell(row, column).glyph);
+    for (const Cell& cell : this->row(row)) glyphs += static_cast<char>(cell.glyph);
     return glyphs;
-}
-
-std::string Console::rowText(int row) const {
-    std::string text = rowGlyphs(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 void Console::showCharacter(std::uint8_t code, bool lastOfText) {
     switch (code) {
     case bell:
         // Nothing is shown, so a held-back move still waits.
-        if (renderer_) renderer_->bell(*this);
+        if (renderer_) renderer_->beep(*this);
         return;
     case tab: {
         completeHeldBackMove();
@@ -160,10 +179,8 @@ void Console::putGlyph(std::uint8_t glyph, bool lastOfText) {
     completeHeldBackMove();
     cells_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
         Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
-    if (renderer_) renderer_->cellChanged(*this, cursorRow_, cursorColumn_);
     if (cursorColumn_ < columns) {
         ++cursorColumn_;
-        if (renderer_) renderer_->cursorMoved(*this);
     } else if (cursorRow_ >= lastOutputRow && lastOfText) {
         moveHeldBack_ = true;
     } else {
@@ -181,7 +198,6 @@ void Console::nextRow() {
     } else {
         ++cursorRow_;
     }
-    if (renderer_) renderer_->cursorMoved(*this);
 }
 
 void Console::completeHeldBackMove() {
@@ -192,7 +208,6 @@ void Console::placeCursor(int row, int column) {
     moveHeldBack_ = false;
     cursorRow_ = row;
     cursorColumn_ = column;
-    if (renderer_) renderer_->cursorMoved(*this);
 }
 
 void Console::scroll() {

@@ -1,6 +1,6 @@
 // The 80 by 25 colour text screen, as a model: cells, a cursor and a current colour, with
 // the rules of line fit, wrapping, scrolling and the control characters. It knows nothing
-// of terminals; a Renderer (terminal.h) is told of each change.
+// of terminals; a Renderer shows it (terminal.h has the two the program uses).
 #pragma once
 
 #include <array>
@@ -10,7 +10,6 @@
 
 #include "numbers/extended.h"
 #include "run_error.h"
-#include "files/text.h"
 
 namespace tamrix {
 
@@ -29,7 +28,26 @@ struct Colour {
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 
-class Renderer;
+class Console;
+
+// What a Console tells whoever shows it. A renderer reads the cells and the cursor from
+// the model when it draws; it is told only of what it cannot see there afterwards. Every
+// call follows the change in the model, except rowLeft, which comes just before the cursor
+// leaves the row. Each has an empty default, so a renderer only takes what it needs.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void screenCleared(const Console& /*console*/) {}
+    virtual void scrolled(const Console& /*console*/) {}  // rows 2..24 moved up by one
+    // The cursor is about to leave `row` by a line end, a wrap or a scroll.
+    virtual void rowLeft(const Console& /*console*/, int /*row*/) {}
+    // A BEL was shown: sound a short beep, with the screen as it stands.
+    virtual void beep(const Console& /*console*/) {}
+    // Show the model as it stands now: the run is about to do something that can wait.
+    virtual void present(const Console& /*console*/) {}
+    // The run is over: leave the terminal or file in order.
+    virtual void finish(const Console& /*console*/) {}
+};
 
 // Output goes to rows 1..24; moving below row 24 scrolls rows 2..24 up by one, so row 1
 // (the version line of a conversion) stays in place. Row 25 is only ever cleared.
@@ -67,10 +85,12 @@ public:
     // The run is over: the renderer leaves the terminal in order.
     void finish();
 
+    using Row = std::array<Cell, columns>;
+
     // Rows and columns count from 1.
     const Cell& cell(int row, int column) const;
+    const Row& row(int row) const;
     std::string rowGlyphs(int row) const;  // the 80 glyph bytes of a row
-    std::string rowText(int row) const;    // the same without trailing blanks
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     // True while the move after a character in column 80 of row 24 is held back; the
@@ -87,7 +107,7 @@ private:
     void placeCursor(int row, int column);
     void scroll();
 
-    std::array<std::array<Cell, columns>, rows> cells_{};
+    std::array<Row, rows> cells_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool moveHeldBack_ = false;  // a character went into column 80 of row 24

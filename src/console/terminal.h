@@ -1,4 +1,5 @@
-// Renderers of the screen model: a VT terminal, a plain transcript for files and pipes.
+// The screen on a terminal, a file or a pipe: the two renderers of the model, and the
+// calls into the operating system they make (terminal_posix.cpp, terminal_windows.cpp).
 #pragma once
 
 #include <functional>
@@ -9,27 +10,6 @@
 
 namespace tamrix {
 
-// What a Console tells whoever shows it. Every call follows the change in the model,
-// except rowLeft, which comes just before the cursor leaves the row. Each has an empty
-// default, so a renderer only takes what it needs.
-class Renderer {
-public:
-    virtual ~Renderer() = default;
-    virtual void cellChanged(const Console& /*console*/, int /*row*/, int /*column*/) {}
-    virtual void screenCleared(const Console& /*console*/) {}
-    virtual void scrolled(const Console& /*console*/) {}  // rows 2..24 moved up by one
-    virtual void cursorMoved(const Console& /*console*/) {}
-    // The cursor is about to leave `row` by a line end, a wrap or a scroll.
-    virtual void rowLeft(const Console& /*console*/, int /*row*/) {}
-    virtual void beep() {}
-    // The bell rings, with the screen as it stands; the default takes beep() above.
-    virtual void bell(const Console& /*console*/) { beep(); }
-    // Show the model as it stands now: the run is about to do something that can wait.
-    virtual void present(const Console& /*console*/) {}
-    virtual void finish(const Console& /*console*/) {}
-};
-
-// The calls into the operating system the renderers make.
 namespace terminal_io {
 struct Size {
     int rows = 0;
@@ -50,10 +30,13 @@ void writeAll(int fd, std::string_view bytes);
 // Where a renderer's bytes go; each call is one write to the terminal or file.
 using OutputSink = std::function<void(std::string_view bytes)>;
 
-// Draws the model in the top-left 80 by 25 cells of the terminal on `fd`. The terminal
-// is brought up to the model at each beep and at the finish, in one write each.
+// Draws the model in the top-left 80 by 25 cells of the terminal on `fd`, or as lines in
+// colour where the terminal has no room for the screen. The terminal is brought up to the
+// model at each present, beep and the finish, in one write each, readied for that write
+// (where it takes a switch) and put back after it.
 std::unique_ptr<Renderer> makeVtRenderer(int fd);
-// A transcript of the rows, without colours or escape sequences.
+// A transcript of the rows, without colours or escape sequences, written at each present,
+// beep and the finish (and whenever 16 KiB are collected).
 std::unique_ptr<Renderer> makePlainRenderer(int fd);
 // The VT renderer when `fd` is a terminal, else the plain one.
 std::unique_ptr<Renderer> makeRendererFor(int fd);
@@ -61,5 +44,12 @@ std::unique_ptr<Renderer> makeRendererFor(int fd);
 // The same renderers writing to `sink`; the VT one for a terminal of `size` (zeros: 80 by 25).
 std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size);
 std::unique_ptr<Renderer> makePlainRenderer(OutputSink sink);
+
+// True when a terminal of `size` can show the screen: 80 columns and 24 rows (row 25 is
+// only ever cleared), or a size it cannot tell.
+bool hasRoomForTheScreen(terminal_io::Size size);
+// The rows as lines in colour with CR LF line ends: the VT renderer's form on a terminal
+// without room for the screen.
+std::unique_ptr<Renderer> makeColourLineRenderer(OutputSink sink);
 
 }  // namespace tamrix

@@ -1,5 +1,5 @@
 // The terminal calls on Windows: a console is switched to escape sequences and UTF-8
-// output for the run, and put back as it was at the end.
+// output for each write, and put back as it was right after it.
 #include <io.h>
 #include <windows.h>
 

@@ -1,68 +1,86 @@
-// The screen on a VT/ANSI terminal. The terminal is brought up to the model only at a beep
-// and at the finish: a run takes milliseconds, so nothing is lost to the eye, and the whole
-// output goes out in one write. A record of what the terminal shows keeps each update to
-// the cells that differ, and skips cursor moves and attribute changes that change nothing.
+// The screen on a VT/ANSI terminal. On a terminal of at least 80 by 24 cells the model is
+// drawn in its top-left 80 by 25 cells with cursor positioning; a record of what the
+// terminal shows keeps each update to the cells that differ, and skips cursor moves and
+// attribute changes that change nothing. A smaller terminal has no room for the screen,
+// so there the run is shown as lines in colour (plain_renderer.cpp), which it wraps and
+// scrolls itself: every row reaches the user.
+//
+// The terminal is brought up to the model at each present, beep and the finish, in one
+// write each, and every write leaves it usable should the process end right after it:
+// attributes reset, the cursor where the model has it, no mode or region left set.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console/cp437.h"
+#include "console/sgr.h"
 #include "console/terminal.h"
 
 namespace tamrix {
 
 namespace {
 
-// The PC colours 0..7 by name on the ANSI colours: black, blue, green, cyan, red,
-// magenta, brown (ANSI yellow), light grey (ANSI white). 8..15 are the bright ones.
-constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared byte by byte");
 
-constexpr int terminalDefault = -1;  // a colour the terminal chose itself
+// What a row of the terminal is known to show: nothing known (before the first clear), the
+// terminal's blanks in its own colours (after a clear), or the model's cells as drawn.
+enum class RowShows : std::uint8_t { unknown, cleared, drawn };
 
-struct Attributes {
-    int foreground = terminalDefault;
-    int background = terminalDefault;
-    bool blink = false;
-    friend bool operator==(const Attributes&, const Attributes&) = default;
-};
-
-struct Shown {
-    bool known = false;
-    std::uint8_t glyph = ' ';
-    Attributes attributes;
-};
-
-Attributes attributesOf(const Cell& cell) { return {cell.foreground, cell.background, cell.blink}; }
+// One compare of the four bytes, where the members one by one take four.
+bool same(const Cell& a, const Cell& b) {
+    std::uint32_t x;
+    std::uint32_t y;
+    static_assert(sizeof x == sizeof(Cell));
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 class VtRenderer final : public Renderer {
 public:
     VtRenderer(OutputSink sink, terminal_io::Size size)
         : sink_(std::move(sink)),
+          terminalRows_(size.rows > 0 ? size.rows : Console::rows),
           terminalColumns_(size.columns > 0 ? size.columns : Console::columns),
-          rows_(std::min(Console::rows, size.rows > 0 ? size.rows : Console::rows)),
-          columns_(std::min(Console::columns, terminalColumns_)) {}
+          rows_(std::min(Console::rows, terminalRows_)) {}
 
     void screenCleared(const Console&) override { clearPending_ = true; }
 
-    void bell(const Console& console) override {
+    void present(const Console& console) override {
+        update(console);
+        endWrite(console);
+    }
+
+    void beep(const Console& console) override {
         update(console);
         out_ += '\a';
-        send();
+        endWrite(console);
     }
 
     void finish(const Console& console) override {
         update(console);
-        if (console.moveHeldBack() && rows_ >= Console::lastOutputRow && columns_ == Console::columns) {
+        if (console.moveHeldBack() && terminalColumns_ == Console::columns) {
             // Drawing the last cell again leaves the terminal waiting to wrap, just like
             // the model, so whatever follows starts on a row of its own.
-            draw(Console::lastOutputRow, Console::columns, console.cell(Console::lastOutputRow, Console::columns));
-            out_ += "\x1b[0m";
+            draw(Console::lastOutputRow, console.row(Console::lastOutputRow), Console::columns - 1, Console::columns);
+            pen_.reset(out_);
+        } else if (console.moveHeldBack() || console.cursorColumn() > 1) {
+            // The shell's prompt gets a row of its own: the start of the row below, which
+            // on the terminal's last row means a scroll.
+            pen_.reset(out_);
+            const int below = console.moveHeldBack() ? Console::lastOutputRow + 1 : console.cursorRow() + 1;
+            if (below <= terminalRows_) {
+                moveTo(below, 1);
+            } else {
+                moveTo(console.cursorRow(), 1);
+                out_ += "\r\n";
+            }
         } else {
-            out_ += "\x1b[0m";
-            moveTo(std::min(console.cursorRow(), rows_), std::min(console.cursorColumn(), columns_));
+            pen_.reset(out_);
+            moveTo(console.cursorRow(), console.cursorColumn());
         }
-        pen_ = {};
-        penKnown_ = false;
         send();
     }
 
@@ -72,31 +90,66 @@ private:
             // Attributes off first, so that the terminal outside the 80 by 25 cells is
             // cleared to its own colours.
             out_ += "\x1b[0m\x1b[H\x1b[2J";
-            pen_ = {};
-            penKnown_ = true;
+            pen_.assumeReset();
             cursorRow_ = 1;
             cursorColumn_ = 1;
-            for (auto& row : shown_) row.fill(Shown{true, ' ', {}});
+            rowShows_.fill(RowShows::cleared);
             clearPending_ = false;
         }
         for (int row = 1; row <= rows_; ++row) {
-            for (int column = 1; column <= columns_; ++column) {
-                const Cell& cell = console.cell(row, column);
-                const Shown& shown = shownAt(row, column);
-                if (!shown.known || shown.glyph != cell.glyph || !(shown.attributes == attributesOf(cell))) {
-                    draw(row, column, cell);
+            const auto index = static_cast<std::size_t>(row - 1);
+            const Console::Row& cells = console.row(row);
+            Console::Row& drawn = drawn_[index];
+            if (rowShows_[index] == RowShows::drawn) {
+                if (std::memcmp(drawn.data(), cells.data(), sizeof cells) == 0) continue;
+                std::size_t column = 0;
+                while (column < cells.size()) {
+                    if (same(drawn[column], cells[column])) {
+                        ++column;
+                        continue;
+                    }
+                    std::size_t end = column + 1;
+                    while (end < cells.size() && !same(drawn[end], cells[end])) ++end;
+                    draw(row, cells, column, end);
+                    column = end;
                 }
+            } else {
+                // No cell of the model is in the terminal's own colours: every one is drawn.
+                draw(row, cells, 0, cells.size());
+                rowShows_[index] = RowShows::drawn;
             }
+            drawn = cells;
         }
     }
 
-    void draw(int row, int column, const Cell& cell) {
-        moveTo(row, column);
-        setPen(attributesOf(cell));
-        out_ += cp437Glyph(cell.glyph);
-        shownAt(row, column) = Shown{true, cell.glyph, attributesOf(cell)};
-        if (column < terminalColumns_) {
-            cursorColumn_ = column + 1;
+    // The end of every write but the last: the terminal's own attributes, and its cursor
+    // where the model's stands.
+    void endWrite(const Console& console) {
+        pen_.reset(out_);
+        moveTo(console.cursorRow(), console.cursorColumn());
+        send();
+    }
+
+    // The cells [first, end) of `row`, counted from 0.
+    void draw(int row, const Console::Row& cells, std::size_t first, std::size_t end) {
+        moveTo(row, static_cast<int>(first) + 1);
+        // The glyphs are laid out in place (three bytes at most each) between changes of colour.
+        std::array<char, Console::columns * 3> text;
+        std::size_t size = 0;
+        for (std::size_t at = first; at < end; ++at) {
+            const Attributes attributes = attributesOf(cells[at]);
+            if (!pen_.isSetTo(attributes)) {
+                out_.append(text.data(), size);
+                size = 0;
+                pen_.set(out_, attributes);
+            }
+            const EncodedGlyph& glyph = cp437Glyphs[cells[at].glyph];
+            std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
+            size += glyph.length;
+        }
+        out_.append(text.data(), size);
+        if (static_cast<int>(end) < terminalColumns_) {
+            cursorColumn_ = static_cast<int>(end) + 1;
         } else {
             cursorRow_ = 0;  // waiting to wrap: where the next character goes is the terminal's affair
         }
@@ -113,55 +166,45 @@ private:
         cursorColumn_ = column;
     }
 
-    void setPen(const Attributes& wanted) {
-        std::string parameters;
-        auto add = [&parameters](int value) {
-            if (!parameters.empty()) parameters += ';';
-            parameters += std::to_string(value);
-        };
-        if (!penKnown_) {
-            add(0);
-            pen_ = {};
-        }
-        if (wanted.blink != pen_.blink) add(wanted.blink ? 5 : 25);
-        if (wanted.foreground != pen_.foreground) {
-            add((wanted.foreground < 8 ? 30 : 90) + ansiOfPc[static_cast<std::size_t>(wanted.foreground & 7)]);
-        }
-        if (wanted.background != pen_.background) add(40 + ansiOfPc[static_cast<std::size_t>(wanted.background & 7)]);
-        if (parameters.empty()) return;
-        out_ += "\x1b[";
-        out_ += parameters;
-        out_ += 'm';
-        pen_ = wanted;
-        penKnown_ = true;
-    }
-
-    Shown& shownAt(int row, int column) {
-        return shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-    }
-
     void send() {
         if (!out_.empty()) sink_(out_);
         out_.clear();
     }
 
     OutputSink sink_;
+    int terminalRows_;
     int terminalColumns_;
-    int rows_;     // the part of the 80 by 25 screen the terminal can show
-    int columns_;
-    std::array<std::array<Shown, Console::columns>, Console::rows> shown_{};
-    Attributes pen_;
-    bool penKnown_ = false;
+    int rows_;  // the rows of the 80 by 25 screen the terminal has: 24 or 25
+    std::array<RowShows, Console::rows> rowShows_{};
+    std::array<Console::Row, Console::rows> drawn_;  // the cells of the rows drawn
+    Pen pen_;
     int cursorRow_ = 0;  // 0: unknown
     int cursorColumn_ = 0;
     bool clearPending_ = false;
     std::string out_;
 };
 
+// The terminal's sink: readied for each write and put back after it, so that nothing
+// stays switched should the process end between two writes.
+OutputSink terminalSink(int fd) {
+    return [fd](std::string_view bytes) {
+        terminal_io::prepare(fd);
+        terminal_io::writeAll(fd, bytes);
+        terminal_io::restore(fd);
+    };
+}
+
 }  // namespace
 
+bool hasRoomForTheScreen(terminal_io::Size size) {
+    return (size.rows <= 0 || size.rows >= Console::lastOutputRow) && (size.columns <= 0 || size.columns >= Console::columns);
+}
+
 std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size) {
+    if (!hasRoomForTheScreen(size)) return makeColourLineRenderer(std::move(sink));
     return std::make_unique<VtRenderer>(std::move(sink), size);
 }
+
+std::unique_ptr<Renderer> makeVtRenderer(int fd) { return makeVtRenderer(terminalSink(fd), terminal_io::size(fd)); }
 
 }  // namespace tamrix

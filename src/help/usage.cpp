@@ -32,7 +32,8 @@ void showUsage(Console& console) {
     }
     console.showLineEnd();
     console.showLineEnd();
-    // Left in force for whatever the shell shows next.
+    // The colour the run ends in; nothing is shown in it, and the terminal gets its own
+    // colours back when the run ends.
     console.setColour(15, 0, Site::usageColour);
 }
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal.h"
 
 namespace tamrix {
 namespace {
@@ -52,6 +51,13 @@ std::vector<std::pair<int, std::string>> labelsScrolled(int scrolls, std::vector
 }
 
 std::string repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
+
+// A row's glyphs without its trailing blanks.
+std::string rowText(const Console& console, int row) {
+    std::string text = console.rowGlyphs(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
 std::string blanksThen(int column, const std::string& s) { return repeat(' ', column - 1) + s; }
 
 struct ScreenCase {
@@ -69,7 +75,7 @@ void expectScreen(const Console& console, const ScreenCase& c) {
         for (const auto& [r, t] : c.rows) {
             if (r == row) expected = t;
         }
-        EXPECT_EQ(console.rowText(row), expected) << c.name << ": row " << row;
+        EXPECT_EQ(rowText(console, row), expected) << c.name << ": row " << row;
     }
     EXPECT_EQ(console.cursorRow(), c.cursorRow) << c.name;
     EXPECT_EQ(console.cursorColumn(), c.cursorColumn) << c.name;
@@ -293,7 +299,7 @@ TEST(ConsoleNumber, ShowsTheNumberTextUnderTheLineFitRule) {
     Console console;
     console.showText(repeat('n', 77));
     console.showNumber(Extended::fromInt64(640), site);
-    EXPECT_EQ(console.rowText(2), " 640");
+    EXPECT_EQ(rowText(console, 2), " 640");
     EXPECT_EQ(console.rowGlyphs(2).substr(0, 5), " 640 ");
     EXPECT_EQ(console.cursorColumn(), 6);
 }
@@ -343,7 +349,7 @@ TEST(ConsoleFailureReport, StandsOnTheNextRowIn7On0WithoutALineEnd) {
             const Cell& cell = console.cell(c.reportRow, column);
             EXPECT_EQ((Colour{cell.foreground, cell.blink, cell.background}), (Colour{7, false, 0})) << c.name;
         }
-        for (const auto& [row, expected] : c.rows) EXPECT_EQ(console.rowText(row), expected) << c.name;
+        for (const auto& [row, expected] : c.rows) EXPECT_EQ(rowText(console, row), expected) << c.name;
     }
 }
 
@@ -352,11 +358,11 @@ class EventLog : public Renderer {
 public:
     std::vector<std::string> events;
     void rowLeft(const Console& console, int row) override {
-        events.push_back("left " + std::to_string(row) + " " + console.rowText(row));
+        events.push_back("left " + std::to_string(row) + " " + rowText(console, row));
     }
     void screenCleared(const Console&) override { events.push_back("cleared"); }
     void scrolled(const Console&) override { events.push_back("scrolled"); }
-    void beep() override { events.push_back("beep"); }
+    void beep(const Console&) override { events.push_back("beep"); }
 };
 
 TEST(ConsoleRenderer, IsToldOfRowsLeftBeforeTheCursorMovesOn) {

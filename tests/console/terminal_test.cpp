@@ -48,12 +48,13 @@ TEST(VtRenderer, DrawsTheWholeRunInOneWriteAndLeavesTheCursorWithTheModel) {
     Console console(renderer.get());
     console.clearScreen();
     console.showText("Hi");
+    console.showLineEnd();
     console.finish();
     ASSERT_EQ(writes.chunks.size(), 1u);
-    EXPECT_EQ(writes.chunks[0], clearedScreenWith("Hi") + esc + "[0m" + esc + "[1;3H");
+    EXPECT_EQ(writes.chunks[0], clearedScreenWith("Hi") + esc + "[0m" + esc + "[2;1H");
 }
 
-TEST(VtRenderer, ABeepSendsTheScreenSoFarThenTheBellAndLaterOnlyTheChanges) {
+TEST(VtRenderer, EachPresentOrBeepSendsTheChangesInOneWriteThatEndsWithTheTerminalsOwnAttributes) {
     Writes writes;
     auto renderer = makeVtRenderer(writes.sink(), {25, 80});
     Console console(renderer.get());
@@ -61,39 +62,46 @@ TEST(VtRenderer, ABeepSendsTheScreenSoFarThenTheBellAndLaterOnlyTheChanges) {
     console.showText("ab\a");
     console.setColour(12, 0, site);
     console.showText("c");
+    console.present();
+    console.present();  // nothing changed: nothing written
+    console.showText("e");
     console.showText("\a");
     console.setColour(12, 0, site);
-    console.showText("\vd");  // the same colour: no attribute change
+    console.showText("\vd");
     console.finish();
-    ASSERT_EQ(writes.chunks.size(), 3u);
-    EXPECT_EQ(writes.chunks[0], clearedScreenWith("ab") + "\a");
-    EXPECT_EQ(writes.chunks[1], esc + "[1;3H" + esc + "[91mc\a");
-    EXPECT_EQ(writes.chunks[2], esc + "[1;1Hd" + esc + "[0m");  // the cursor is where the model's is
+    ASSERT_EQ(writes.chunks.size(), 4u);
+    EXPECT_EQ(writes.chunks[0], clearedScreenWith("ab") + "\a" + esc + "[0m" + esc + "[1;3H");
+    EXPECT_EQ(writes.chunks[1], esc + "[91;40mc" + esc + "[0m");  // the cursor stands where c left it
+    EXPECT_EQ(writes.chunks[2], esc + "[91;40me\a" + esc + "[0m");
+    // At the end the cursor is not at the start of a row: the prompt gets the row below.
+    EXPECT_EQ(writes.chunks[3], esc + "[1;1H" + esc + "[91;40md" + esc + "[0m" + esc + "[2;1H");
 }
 
 TEST(VtRenderer, MapsThePcPaletteByNameOntoTheAnsiColours) {
     struct PaletteCase {
         int foreground, background;
-        std::string sgr;  // after a screen drawn in 7 on 0
+        std::string sgr;  // from the terminal's own attributes
     };
     const PaletteCase cases[] = {
-        {0, 0, "30"},  {1, 0, "34"},  {2, 0, "32"},  {3, 0, "36"},  {4, 0, "31"},  {5, 0, "35"},
-        {6, 0, "33"},  {8, 0, "90"},  {9, 0, "94"},  {10, 0, "92"}, {11, 0, "96"}, {12, 0, "91"},
-        {13, 0, "95"}, {14, 0, "93"}, {15, 0, "97"}, {7, 1, "44"},  {7, 2, "42"},  {7, 3, "46"},
-        {7, 4, "41"},  {7, 5, "45"},  {7, 6, "43"},  {7, 7, "47"},  {7, 12, "41"}, {25, 0, "5;94"},
-        {29, 6, "5;95;43"}, {23, 0, "5"},
+        {0, 0, "30;40"},  {1, 0, "34;40"},  {2, 0, "32;40"},  {3, 0, "36;40"},  {4, 0, "31;40"},
+        {5, 0, "35;40"},  {6, 0, "33;40"},  {8, 0, "90;40"},  {9, 0, "94;40"},  {10, 0, "92;40"},
+        {11, 0, "96;40"}, {12, 0, "91;40"}, {13, 0, "95;40"}, {14, 0, "93;40"}, {15, 0, "97;40"},
+        {7, 1, "37;44"},  {7, 2, "37;42"},  {7, 3, "37;46"},  {7, 4, "37;41"},  {7, 5, "37;45"},
+        {7, 6, "37;43"},  {7, 7, "37;47"},  {7, 12, "37;41"}, {25, 0, "5;94;40"}, {29, 6, "5;95;43"},
+        {23, 0, "5;37;40"},
     };
     for (const auto& c : cases) {
         Writes writes;
         auto renderer = makeVtRenderer(writes.sink(), {25, 80});
         Console console(renderer.get());
         console.clearScreen();
-        console.showText("\a");
+        console.present();
         console.setColour(c.foreground, c.background, site);
         console.showText("X");
+        console.showLineEnd();
         console.finish();
         ASSERT_EQ(writes.chunks.size(), 2u);
-        EXPECT_EQ(writes.chunks[1], esc + "[1;1H" + esc + "[" + c.sgr + "mX" + esc + "[0m")
+        EXPECT_EQ(writes.chunks[1], esc + "[" + c.sgr + "mX" + esc + "[0m" + esc + "[2;1H")
             << c.foreground << " on " << c.background;
     }
 }
@@ -115,52 +123,92 @@ TEST(VtRenderer, ShowsEveryByteAsItsGlyphSoNoneReachesTheTerminalRaw) {
         auto renderer = makeVtRenderer(writes.sink(), {25, 80});
         Console console(renderer.get());
         console.clearScreen();
-        console.showText("\a");
+        console.present();
         console.showText(c.text);
         console.finish();
         ASSERT_EQ(writes.chunks.size(), 2u);
-        EXPECT_EQ(writes.chunks[1], esc + "[1;1H" + c.shown + esc + "[0m") << c.text;
+        EXPECT_EQ(writes.chunks[1], esc + "[37;40m" + c.shown + esc + "[0m" + esc + "[2;1H") << c.text;
     }
 }
 
-TEST(VtRenderer, AMoveHeldBackAtTheEndLeavesTheTerminalWaitingToWrap) {
-    struct HeldCase {
+TEST(VtRenderer, AtTheEndTheShellsPromptGetsARowOfItsOwn) {
+    // Where the cursor is left by the last write, for a model cursor on row `row` after
+    // `text` (row 24 by line ends and a text of 80: the move held back).
+    struct EndCase {
+        std::string name;
         terminal_io::Size size;
+        int row;
+        std::string text;
         std::string tail;
     };
-    const HeldCase cases[] = {
-        {{25, 80}, esc + "[24;80Hz" + esc + "[0m"},
-        {{24, 80}, esc + "[24;80Hz" + esc + "[0m"},
-        {{40, 132}, esc + "[24;80Hz" + esc + "[0m"},
-        {{20, 60}, esc + "[0m" + esc + "[20;60H"},  // row 24 is out of sight: the nearest cell
+    const std::string z = repeat(' ', 70) + repeat('z', 10);
+    const EndCase cases[] = {
+        {"at the start of a row it stays", {25, 80}, 5, "", esc + "[0m" + esc + "[5;1H"},
+        {"a report: the row below", {25, 80}, 5, "Error", esc + "[0m" + esc + "[6;1H"},
+        {"on row 24 of 25: row 25", {25, 80}, 24, "Error", esc + "[0m" + esc + "[25;1H"},
+        {"on row 24 of 24: a scroll", {24, 80}, 24, "Error", esc + "[0m" + esc + "[24;1H\r\n"},
+        {"a tall terminal", {50, 80}, 24, "Error", esc + "[0m" + esc + "[25;1H"},
+        {"a move held back: the terminal waits to wrap", {25, 80}, 24, z, esc + "[24;80Hz" + esc + "[0m"},
+        {"a move held back on 24 rows", {24, 80}, 24, z, esc + "[24;80Hz" + esc + "[0m"},
+        {"a move held back on a wide terminal: row 25", {40, 132}, 24, z, " " + esc + "[0m" + esc + "[25;1H"},
+        {"a move held back on a wide terminal of 24 rows", {24, 132}, 24, z, "z" + esc + "[0m" + esc + "[24;1H\r\n"},
     };
     for (const auto& c : cases) {
         Writes writes;
         auto renderer = makeVtRenderer(writes.sink(), c.size);
         Console console(renderer.get());
         console.clearScreen();
-        for (int i = 0; i < 23; ++i) console.showLineEnd();
-        console.showText(repeat(' ', 70) + repeat('z', 10));
+        for (int i = 1; i < c.row; ++i) console.showLineEnd();
+        console.showText(c.text);
         console.finish();
         ASSERT_EQ(writes.chunks.size(), 1u);
         ASSERT_GE(writes.chunks[0].size(), c.tail.size());
-        EXPECT_EQ(writes.chunks[0].substr(writes.chunks[0].size() - c.tail.size()), c.tail)
-            << c.size.rows << " by " << c.size.columns;
+        EXPECT_EQ(writes.chunks[0].substr(writes.chunks[0].size() - c.tail.size()), c.tail) << c.name;
     }
 }
 
-TEST(VtRenderer, DrawsOnlyWhatASmallerTerminalCanShow) {
-    Writes writes;
-    auto renderer = makeVtRenderer(writes.sink(), {20, 60});
-    Console console(renderer.get());
-    console.clearScreen();
-    console.showText("Hi");
-    for (int i = 0; i < 22; ++i) console.showLineEnd();
-    console.showText(repeat('w', 70));
-    console.finish();
-    ASSERT_EQ(writes.chunks.size(), 1u);
-    // The cursor stands at row 23, column 71 of the model: the nearest the terminal has.
-    EXPECT_EQ(writes.chunks[0], clearedScreenWith("Hi", 20, 60) + esc + "[0m" + esc + "[20;60H");
+TEST(VtRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
+    const auto run = [](Console& console) {
+        console.clearScreen();
+        console.setColour(15, 0, site);
+        console.showText(" 2");
+        console.showLineEnd();
+        console.present();
+        console.setColour(14, 0, site);
+        console.showText(repeat('y', 100));  // wraps: two rows
+        console.showLineEnd();
+        console.showLineEnd();
+        console.setColour(25, 3, site);
+        console.showText("b ");
+        console.showText("\a");
+        console.showFailureReport(RunError::fileNotFound, static_cast<Site>(227));
+        console.finish();
+    };
+    // One write at each present, beep and the finish; the row the cursor stands on waits
+    // until it is left.
+    const std::vector<std::string> lines = {
+        esc + "[0;97;40m 2" + esc + "[0m\r\n",
+        esc + "[93;40m" + repeat('y', 80) + esc + "[0m\r\n" + esc + "[93;40m" + repeat('y', 20) + esc + "[0m\r\n" +
+            "\r\n\a",
+        // A blank on a background shows; the report's line ends too, so the prompt has its own.
+        esc + "[5;94;46mb " + esc + "[0m\r\n" + esc + "[37;40mError 53  at pgm-ctr: 227" + esc + "[0m\r\n",
+    };
+    for (const terminal_io::Size size : {terminal_io::Size{20, 80}, {25, 60}, {15, 100}, {10, 40}, {23, 80}, {25, 79}}) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), size);
+        Console console(renderer.get());
+        run(console);
+        EXPECT_EQ(writes.chunks, lines) << size.rows << " by " << size.columns;
+    }
+    for (const terminal_io::Size size : {terminal_io::Size{24, 80}, {25, 80}, {40, 132}, {0, 0}, {0, 80}, {30, 0}}) {
+        Writes writes;
+        auto renderer = makeVtRenderer(writes.sink(), size);
+        Console console(renderer.get());
+        run(console);
+        ASSERT_FALSE(writes.chunks.empty());
+        EXPECT_EQ(writes.chunks[0].substr(0, 11), esc + "[0m" + esc + "[H" + esc + "[2J")
+            << "the screen on " << size.rows << " by " << size.columns;
+    }
 }
 
 // One cell as a terminal shows it; colours are ANSI numbers, -1 for the terminal's own.
@@ -206,6 +254,7 @@ public:
     }
     int row = 1, column = 1;
     int bells = 0;
+    Shown pen;
 
 private:
     void control(const std::string& parameters, char final) {
@@ -253,7 +302,6 @@ private:
     }
 
     std::vector<std::vector<Shown>> cells = std::vector<std::vector<Shown>>(25, std::vector<Shown>(80));
-    Shown pen;
     bool pendingWrap = false;
 };
 
@@ -303,18 +351,34 @@ TEST(VtRenderer, TheTerminalShowsTheModelAfterEveryWrite) {
             if (random() % 3 == 0) console.showLineEnd();
             if (random() % 4 == 0) {
                 const auto before = writes.chunks.size();
-                console.showText("\a");
-                ASSERT_EQ(writes.chunks.size(), before + 1) << "a bell is one write";
-                while (seen < writes.chunks.size()) terminal.feed(writes.chunks[seen++]);
+                if (random() % 2 == 0) {
+                    console.showText("\a");
+                    ASSERT_EQ(writes.chunks.size(), before + 1) << "a bell is one write";
+                } else {
+                    console.present();
+                    ASSERT_LE(writes.chunks.size(), before + 1) << "a present is one write at most";
+                }
+                while (seen < writes.chunks.size()) {
+                    terminal.feed(writes.chunks[seen++]);
+                    // Should the process end here, the terminal is as the shell expects it.
+                    EXPECT_EQ(terminal.pen, MiniTerminal::Shown{}) << "attributes left set after a write";
+                }
                 expectTerminalShowsModel(terminal, console, "round " + std::to_string(round) + " step " + std::to_string(step));
+                if (!console.moveHeldBack()) {
+                    EXPECT_EQ(std::make_pair(terminal.row, terminal.column),
+                              std::make_pair(console.cursorRow(), console.cursorColumn()));
+                }
             }
         }
         console.finish();
         while (seen < writes.chunks.size()) terminal.feed(writes.chunks[seen++]);
         expectTerminalShowsModel(terminal, console, "round " + std::to_string(round) + " at the end");
+        EXPECT_EQ(terminal.pen, MiniTerminal::Shown{});
         if (!console.moveHeldBack()) {
-            EXPECT_EQ(terminal.row, console.cursorRow());
-            EXPECT_EQ(terminal.column, console.cursorColumn());
+            // At the start of the model's row, or of the row below it.
+            const bool atStart = console.cursorColumn() == 1;
+            EXPECT_EQ(terminal.row, console.cursorRow() + (atStart ? 0 : 1));
+            EXPECT_EQ(terminal.column, 1);
         }
     }
 }
@@ -346,15 +410,15 @@ TEST(PlainRenderer, WritesEachRowAsTheCursorLeavesIt) {
     };
     const PlainCase cases[] = {
         {"a wrap writes the full row, the rest comes at the end",
-         [](Console& c) { c.showText(repeat('a', 100)); }, repeat('a', 80) + "\n" + repeat('a', 20)},
+         [](Console& c) { c.showText(repeat('a', 100)); }, repeat('a', 80) + "\n" + repeat('a', 20) + "\n"},
         {"the line-fit move writes the row it leaves",
          [](Console& c) { c.showText(repeat('b', 50)); c.showText(repeat('c', 50)); },
-         repeat('b', 50) + "\n" + repeat('c', 50)},
+         repeat('b', 50) + "\n" + repeat('c', 50) + "\n"},
         {"trailing blanks and byte 0 are dropped, glyphs in UTF-8",
          [](Console& c) { c.showText(std::string("\x01\x82 x  \0 ", 8)); c.showLineEnd(); },
          "\xe2\x98\xba\xc3\xa9 x\n"},
         {"an escape byte is its glyph",
-         [](Console& c) { c.showText("\x1b[2J"); }, "\xe2\x86\x90[2J"},
+         [](Console& c) { c.showText("\x1b[2J"); }, "\xe2\x86\x90[2J\n"},
         {"clears, bells and cursor controls write nothing",
          [](Console& c) { c.showText("ab\x1f\x1e" "cd\a\f"); c.showText("\x1f\x1f\x1c"); }, ""},
         {"a row is written as it stands when left",
@@ -366,20 +430,21 @@ TEST(PlainRenderer, WritesEachRowAsTheCursorLeavesIt) {
              c.showLineEnd();
              c.showText("new");
          },
-         repeat('\n', 23) + "last\nnew"},
-        {"a move held back on row 24 writes the row at the end without a line end",
+         repeat('\n', 23) + "last\nnew\n"},
+        {"a move held back on row 24: the row and its line end at the end",
          [](Console& c) {
              for (int i = 0; i < 23; ++i) c.showLineEnd();
              c.showText(repeat(' ', 70) + repeat('z', 10));
          },
-         repeat('\n', 23) + repeat(' ', 70) + repeat('z', 10)},
-        {"the failure report ends the transcript without a line end",
+         repeat('\n', 23) + repeat(' ', 70) + repeat('z', 10) + "\n"},
+        {"the failure report's row ends in a line end too",
          [](Console& c) {
              c.showText("abc");
              c.showLineEnd();
              c.showFailureReport(RunError::fileNotFound, static_cast<Site>(227));
          },
-         "abc\n\nError 53  at pgm-ctr: 227"},
+         "abc\n\nError 53  at pgm-ctr: 227\n"},
+        {"a last row of blanks adds nothing", [](Console& c) { c.showText("a\n   "); }, "a\n"},
     };
     for (const auto& c : cases) {
         Writes writes;
@@ -390,6 +455,22 @@ TEST(PlainRenderer, WritesEachRowAsTheCursorLeavesIt) {
         console.finish();
         EXPECT_EQ(writes.all(), c.expected) << c.name;
     }
+}
+
+TEST(PlainRenderer, EachPresentOrBeepWritesTheRowsLeftSinceInOneWrite) {
+    Writes writes;
+    auto renderer = makePlainRenderer(writes.sink());
+    Console console(renderer.get());
+    console.clearScreen();
+    console.showText("a\nb");
+    console.present();
+    console.present();  // nothing new
+    console.showText("c");
+    console.present();  // the row is not left yet
+    console.showText("\nd\n\a");
+    console.showText("e\a");
+    console.finish();
+    EXPECT_EQ(writes.chunks, (std::vector<std::string>{"a\n", "bc\nd\n", "e\n"}));
 }
 
 TEST(PlainRenderer, ALongTranscriptGoesOutInLargeWritesWithNothingLost) {

@@ -20,12 +20,10 @@ using testing::ScratchDir;
 class FinishCounter : public Renderer {
 public:
     int finishes = 0;
-    void cellChanged(const Console&, int, int) override {}
     void screenCleared(const Console&) override {}
     void scrolled(const Console&) override {}
-    void cursorMoved(const Console&) override {}
     void rowLeft(const Console&, int) override {}
-    void beep() override {}
+    void beep(const Console&) override {}
     void finish(const Console&) override { ++finishes; }
 };
 

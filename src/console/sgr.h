@@ -1,0 +1,76 @@
+// The colours of a cell as SGR attributes: the PC colours 0..7 by name on the ANSI
+// colours (black, blue, green, cyan, red, magenta, brown as ANSI yellow, light grey as
+// ANSI white), 8..15 as the bright ones, blink as SGR 5. A Pen remembers what the
+// terminal was last set to, so that a change that changes nothing is not sent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+
+namespace tamrix {
+
+struct Attributes {
+    static constexpr std::int8_t terminalDefault = -1;  // a colour the terminal chose itself
+    std::int8_t foreground = terminalDefault;
+    std::int8_t background = terminalDefault;
+    bool blink = false;
+    friend bool operator==(const Attributes&, const Attributes&) = default;
+};
+
+inline Attributes attributesOf(const Cell& cell) {
+    return {static_cast<std::int8_t>(cell.foreground), static_cast<std::int8_t>(cell.background), cell.blink};
+}
+
+class Pen {
+public:
+    // Appends what sets the terminal to `wanted`, if anything.
+    void set(std::string& out, const Attributes& wanted) {
+        if (known_ && wanted == pen_) return;
+        static constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+        char parameters[24];
+        std::size_t length = 0;
+        auto add = [&](int value) {
+            if (length > 0) parameters[length++] = ';';
+            if (value >= 10) parameters[length++] = static_cast<char>('0' + value / 10);
+            parameters[length++] = static_cast<char>('0' + value % 10);
+        };
+        if (!known_) {
+            add(0);
+            pen_ = {};
+        }
+        if (wanted.blink != pen_.blink) add(wanted.blink ? 5 : 25);
+        if (wanted.foreground != pen_.foreground) {
+            add((wanted.foreground < 8 ? 30 : 90) + ansiOfPc[static_cast<std::size_t>(wanted.foreground & 7)]);
+        }
+        if (wanted.background != pen_.background) add(40 + ansiOfPc[static_cast<std::size_t>(wanted.background & 7)]);
+        if (length == 0) return;
+        out += "\x1b[";
+        out.append(parameters, length);
+        out += 'm';
+        pen_ = wanted;
+        known_ = true;
+    }
+
+    bool isSetTo(const Attributes& attributes) const { return known_ && pen_ == attributes; }
+
+    // Appends the reset to the terminal's own attributes, unless they are in force already.
+    void reset(std::string& out) {
+        if (known_ && pen_ == Attributes{}) return;
+        out += "\x1b[0m";
+        assumeReset();
+    }
+    // The terminal's attributes were reset by a sequence sent otherwise.
+    void assumeReset() {
+        pen_ = {};
+        known_ = true;
+    }
+
+private:
+    Attributes pen_;
+    bool known_ = false;  // what the terminal had before the first write is not known
+};
+
+}  // namespace tamrix
