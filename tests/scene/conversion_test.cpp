@@ -37,6 +37,7 @@ void convert(Console& console, const ScratchDir& dir, int version) {
     } else {
         writeSceneV1(console, files, reading.geometry, reading.names);
     }
+    files.closeAllFiles(Site::closeSceneFiles);
 }
 
 struct GoldenCase {
@@ -175,6 +176,7 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
         try {
             readViewerInfo(console, files, reading);
             writeSceneV1(console, files, reading.geometry, reading.names);
+            files.closeAllFiles(Site::closeSceneFiles);
         } catch (const RunFailure&) {
             failed = true;
         }
