@@ -97,7 +97,10 @@ TEST_F(WindowsFiles, ListingGivesNamesBackInUtf8AndTheyOpenAgain) {
     os::Directory directory;
     ASSERT_FALSE(os::openDirectory(dir_, directory));
     std::vector<Text> names;
-    ASSERT_FALSE(os::listDirectory(directory, names));
+    ASSERT_FALSE(os::visitDirectory(directory, [&](std::string_view name) {
+        names.emplace_back(name);
+        return true;
+    }));
     EXPECT_EQ(std::set<Text>(names.begin(), names.end()), (std::set<Text>{"h\xc3\xb6he.pov", "\xc3\xa9t\xc3\xa9.pov"}));
     for (const Text& name : names) {
         os::NativeHandle file = os::noHandle;
@@ -148,13 +151,14 @@ TEST_F(WindowsFiles, EveryHandleWritesAtTheCurrentEnd) {
     os::closeDirectory(directory);
 }
 
-TEST_F(WindowsFiles, CreatedFileCanBeCutBackAndRemovedWhileOpen) {
+TEST_F(WindowsFiles, CreatedFileCanBeLockedAndCutBack) {
     os::Directory directory;
     ASSERT_FALSE(os::openDirectory(dir_, directory));
     os::NativeHandle file = os::noHandle;
     bool exists = true;
     ASSERT_FALSE(os::createForAppending(directory, "half.pov", file, exists));
     EXPECT_FALSE(exists);
+    ASSERT_FALSE(os::lockFile(file));
     std::size_t written = 0;
     ASSERT_FALSE(os::writeSome(file, "0123456789", 10, written));
     EXPECT_EQ(written, 10u);
@@ -163,10 +167,9 @@ TEST_F(WindowsFiles, CreatedFileCanBeCutBackAndRemovedWhileOpen) {
     ASSERT_FALSE(os::fileFacts(file, facts));
     EXPECT_EQ(facts.length, 4);
     EXPECT_TRUE(facts.regular);
-    // A failed write removes the file it created before closing it.
-    EXPECT_FALSE(os::removeEntry(directory, "half.pov"));
+    EXPECT_NE(facts.index, 0u);
     EXPECT_FALSE(os::closeFile(file));
-    EXPECT_FALSE(fs::exists(dir_ / "half.pov"));
+    EXPECT_EQ(get("half.pov"), "0123");
 
     ASSERT_FALSE(os::createForAppending(directory, "twice.pov", file, exists));
     EXPECT_FALSE(os::closeFile(file));
