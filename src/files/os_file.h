@@ -34,7 +34,6 @@ struct Directory {
 struct FileFacts {
     std::int64_t length = 0;
     bool regular = false;  // a plain file, which can be cut back
-    bool device = false;   // a terminal or another character device, written as it is
     // Which file this is: two handles with the same identity reach the same file.
     std::uint64_t volume = 0;
     std::uint64_t index = 0;

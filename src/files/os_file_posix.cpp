@@ -165,7 +165,6 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     if (::fstat(fd(file), &status) != 0) return lastError();
     facts.length = static_cast<std::int64_t>(status.st_size);
     facts.regular = S_ISREG(status.st_mode);
-    facts.device = S_ISCHR(status.st_mode);
     facts.volume = static_cast<std::uint64_t>(status.st_dev);
     facts.index = static_cast<std::uint64_t>(status.st_ino);
     return {};

@@ -236,10 +236,8 @@ OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::s
 
 OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     BY_HANDLE_FILE_INFORMATION information{};
-    const DWORD type = ::GetFileType(toHandle(file));
-    if (type != FILE_TYPE_DISK) {
+    if (::GetFileType(toHandle(file)) != FILE_TYPE_DISK) {
         facts = FileFacts{};
-        facts.device = type == FILE_TYPE_CHAR;
         return {};
     }
     if (!::GetFileInformationByHandle(toHandle(file), &information)) return lastError();

@@ -15,11 +15,10 @@
 //
 // Reading goes by blocks of 128 bytes; a block is whole when it holds 128 bytes or the
 // data has ended, so a pipe that delivers in pieces reads as a plain file does. A Ctrl-Z
-// (code 26), or the end of the data, ends
-// the file. A CR ends a line (unless the character stored just before it is an LF) and
-// the LFs right after it are skipped; a line is cut after 255 characters, and the next
-// read goes on right behind them; a last line without a line end is delivered; the read
-// after the last line is refused with 62.
+// (code 26), or the end of the data, ends the file. A CR ends a line (unless the character
+// stored just before it is an LF) and the LFs right after it are skipped; a line is cut
+// after 255 characters, and the next read goes on right behind them; a last line without
+// a line end is delivered; the read after the last line is refused with 62.
 //
 // An appended file is locked against other runs from its opening to its closing, and its
 // length at opening is taken under the lock. A failed write cuts it back to that length:

@@ -434,7 +434,8 @@ TEST_F(FilesTest, AFullDiskIsRefusedWith61AtTheFirstText) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "scene.pov"));  // the user's link is left alone
 }
 
-// Lets a file grow only to a given size, the way a full disk would, for one test.
+// Lets a file grow only to a given size, the way a full disk would, for one test. The
+// program ignores SIGXFSZ from its start; here the test stands in for it.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
