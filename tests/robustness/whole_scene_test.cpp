@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -396,16 +397,13 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         }
         Child child = testing::start({TAMRIX_BINARY, c.job.word}, dir.path());
         // A run that waited would be ended here, and the case would fail.
-        std::thread watchdog([pid = child.pid] {
-            for (int i = 0; i < 100; ++i) {
-                sleepFor(100000);
-                if (::kill(pid, 0) != 0) return;
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG | WNOWAIT) != 0) return;
-            }
-            ::kill(pid, SIGKILL);
+        std::atomic<bool> ended{false};
+        std::thread watchdog([pid = child.pid, &ended] {
+            for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
+            if (!ended) ::kill(pid, SIGKILL);
         });
         const Outcome outcome = testing::finish(child);
+        ended = true;
         watchdog.join();
         ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited";
         EXPECT_EQ(outcome.status, errorNumber(RunError::accessDenied)) << outcome.out;
