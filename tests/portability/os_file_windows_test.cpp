@@ -178,6 +178,30 @@ TEST_F(WindowsFiles, CreatedFileCanBeLockedAndCutBack) {
     os::closeDirectory(directory);
 }
 
+// Another run's lock waits until this run closes the file; the file being read is never
+// appended to, even under a second name.
+TEST_F(WindowsFiles, AnAppendedFileIsLockedFromOpeningToClosing) {
+    put("info.txt", "A\r\n");
+    put("mandel.pov", "old\r\n");
+    ASSERT_TRUE(::CreateHardLinkW((dir_ / L"second.pov").c_str(), (dir_ / L"info.txt").c_str(), nullptr));
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    EXPECT_EQ(refusal([&] { files.openAppend(FileNumber::scene, "second.pov", Site::openSceneFile); }),
+              RunError::accessDenied);
+    files.openAppend(FileNumber::scene, "mandel.pov", Site::openSceneFile);
+    files.writeText(FileNumber::scene, "new\r\n", Site::sceneV2Line);
+    const HANDLE other = ::CreateFileW((dir_ / L"mandel.pov").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    EXPECT_FALSE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    files.closeAllFiles(Site::closeSceneFiles);
+    EXPECT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    ::CloseHandle(other);
+    EXPECT_EQ(get("mandel.pov"), "old\r\nnew\r\n");
+    EXPECT_EQ(get("info.txt"), "A\r\n");
+}
+
 TEST_F(WindowsFiles, NamesWindowsWouldTakeOtherwiseAreRefused) {
     for (const char* name : {"CON", "con.pov", "Nul .pov", "PRN.txt", "AUX", "COM1", "lpt9.pov", "CONOUT$",
                              "a:b.pov", "a?b", "a*b", "a<b", "a>b", "a|b", "a\"b", "tab\tname", "dot.", "blank "}) {
