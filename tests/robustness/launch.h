@@ -45,7 +45,11 @@ struct Child {
 inline std::vector<std::string> launchWords(const std::vector<std::string>& command) {
     std::vector<std::string> words;
     const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
-    if (launcher != nullptr && !command.empty() && command.front() == TAMRIX_BINARY) {
+    bool ours = !command.empty() && command.front() == TAMRIX_BINARY;
+#ifdef TAMRIX_FAILING_NEW
+    ours = ours || (!command.empty() && command.front() == TAMRIX_FAILING_NEW);
+#endif
+    if (launcher != nullptr && ours) {
         std::istringstream split(launcher);
         for (std::string word; split >> word;) words.push_back(word);
     }

@@ -85,7 +85,11 @@ std::string report(RunError error, Site site) {
     return "Error " + std::to_string(errorNumber(error)) + "  at pgm-ctr: " + std::to_string(siteNumber(site));
 }
 
-bool haveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+// strace slows the writes of a program it starts itself; a cross-built program runs
+// under an emulator, whose own writes strace would slow instead.
+bool haveStrace() {
+    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -V >/dev/null 2>&1") == 0;
+}
 
 void sleepFor(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
 
@@ -162,8 +166,11 @@ class SignalSoak : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
     const int signal = GetParam();
+    // Under an emulator a run takes some ten times as long: fewer runs, later moments.
+    const bool emulated = std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr;
     const char* count = std::getenv("TAMRIX_SOAK_RUNS");
-    const int runs = count != nullptr ? std::atoi(count) : 2000;
+    const int runs = count != nullptr ? std::atoi(count) : emulated ? 200 : 2000;
+    const unsigned latest = emulated ? 30000 : 3000;
     std::mt19937 random(static_cast<unsigned>(signal));
     int interrupted = 0;
     int partial = 0;
@@ -174,7 +181,7 @@ TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
         dir.write("info.txt", exampleInfo);
         dir.write(job.file, earlierBytes);
         Child child = testing::start({TAMRIX_BINARY, job.word}, dir.path());
-        sleepFor(static_cast<int>(random() % 3000));
+        sleepFor(static_cast<int>(random() % latest));
         ::kill(child.pid, signal);
         const Outcome outcome = testing::finish(child);
         if (!outcome.exited) ++interrupted;
