@@ -157,7 +157,8 @@ TEST(Signals, EverySignalAtSeveralMomentsLeavesZeroOrOneWholeScene) {
             }
         }
     }
-    if (!strace) GTEST_SKIP() << "strace is missing: the moments inside the write were not reached";
+    if (!strace && std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr)
+        GTEST_SKIP() << "strace is missing: the moments inside the write were not reached";
 }
 
 // The soak: at least 2,000 runs per signal (TAMRIX_SOAK_RUNS to change it), each
