@@ -52,6 +52,9 @@ OsStatus openForAppending(const Directory& directory, std::string_view name, Nat
 // Creates a new, empty entry for writing at its end. If an entry of that name exists
 // (a dangling link included), nothing is created and `exists` is set.
 OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists);
+// Whether the directory has an entry of exactly this name, be it only a link that leads
+// nowhere.
+bool entryExists(const Directory& directory, std::string_view name);
 // Takes the exclusive lock on an appended file that every run takes before it looks at
 // the length, waiting for a run that holds it. The lock goes with the closing. Where the
 // file system has no locks, the file is used unlocked.

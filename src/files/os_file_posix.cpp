@@ -131,6 +131,12 @@ OsStatus createForAppending(const Directory& directory, std::string_view name, N
     return statusOf(code);
 }
 
+bool entryExists(const Directory& directory, std::string_view name) {
+    const std::string cName(name);
+    struct stat status {};
+    return ::fstatat(fd(directory.handle), cName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 OsStatus lockFile(NativeHandle file) {
     int result;
     do {

@@ -196,6 +196,10 @@ OsStatus createForAppending(const Directory& directory, std::string_view name, N
     return failure;
 }
 
+bool entryExists(const Directory& directory, std::string_view name) {
+    return ::GetFileAttributesW(entryPath(directory, name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 OsStatus lockFile(NativeHandle file) {
     // The whole of the file and all that can ever be added to it.
     OVERLAPPED whole{};

@@ -88,6 +88,9 @@ public:
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 };
 
+// An entry of exactly the name that opens as missing is a link that leads nowhere; it is
+// still the entry the name stands for, so neither the capitals nor the listing are tried.
+//
 // The name with its ASCII letters in capitals: of all the names that equal it ignoring
 // ASCII letter case it is the first in byte order, since every capital comes before
 // every small letter and all other bytes stay as they are.
@@ -166,14 +169,15 @@ void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
     file->name = wanted;
     aboutToWait();
     auto failure = os::openForReading(dir, wanted, file->handle);
-    if (failure == RunError::fileNotFound) {
+    const bool look = failure == RunError::fileNotFound && !os::entryExists(dir, wanted);
+    if (look) {
         const Text upper = inCapitals(wanted);
         if (upper != wanted) {
             file->name = upper;
             failure = os::openForReading(dir, upper, file->handle);
         }
     }
-    if (failure == RunError::fileNotFound) {
+    if (look && failure == RunError::fileNotFound) {
         file->name = matchingEntry(wanted, site);
         if (file->name != wanted) failure = os::openForReading(dir, file->name, file->handle);
     }
@@ -193,14 +197,15 @@ void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
     file->name = wanted;
     aboutToWait();
     auto failure = os::openForAppending(dir, wanted, file->handle);
-    if (failure == RunError::fileNotFound) {
+    const bool look = failure == RunError::fileNotFound && !os::entryExists(dir, wanted);
+    if (look) {
         const Text upper = inCapitals(wanted);
         if (upper != wanted) {
             file->name = upper;
             failure = os::openForAppending(dir, upper, file->handle);
         }
     }
-    if (failure == RunError::fileNotFound) {
+    if (look && failure == RunError::fileNotFound) {
         file->name = matchingEntry(wanted, site);
         if (file->name != wanted) {
             failure = os::openForAppending(dir, file->name, file->handle);

@@ -362,7 +362,17 @@ TEST_F(FilesTest, SymbolicLinksInTheDirectoryAreFollowedButNeverCreateElsewhere)
     EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "SCENE.pov", openSite); }).error,
               RunError::fileNotFound);
     EXPECT_FALSE(fs::exists(elsewhere / "not-there.pov"));
-    EXPECT_EQ(entries(), (std::set<std::string>{"elsewhere", "info.txt", "scene.pov"}));
+    // The link is the entry of that very name: the capitals beside it are not taken instead.
+    put("SCENE.POV", "kept\r\n");
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); }).error,
+              RunError::fileNotFound);
+    fs::create_symlink(elsewhere / "not-there.txt", dir_ / "view.txt");
+    put("VIEW.TXT", "kept\r\n");
+    TextFiles reading(dir_);
+    EXPECT_EQ(failureOf([&] { reading.openInput(FileNumber::info, "view.txt", Site::openInfoFile); }).error,
+              RunError::fileNotFound);
+    EXPECT_EQ(contents("SCENE.POV"), "kept\r\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"elsewhere", "info.txt", "scene.pov", "SCENE.POV", "view.txt", "VIEW.TXT"}));
 }
 
 // The lowest free descriptor: every descriptor below it is in use.
