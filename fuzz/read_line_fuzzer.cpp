@@ -5,10 +5,19 @@
 // - a line shorter than 255 ends at the end of the file or at a CR that is dropped
 //   together with every LF right behind it; a line of 255 ends where it is cut;
 // - the read after the last line is refused with 62, and only once everything has been read.
+// The same bytes through a FIFO, written in pieces of sizes the input chooses, give the
+// same lines: a read that comes back short does not end the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "files/text_file.h"
@@ -30,6 +39,46 @@ const tamrix::fuzz::ScratchRoot& scratch() {
     return root;
 }
 
+// Every line until the read that is refused, from the FIFO `name` fed by `bytes` in pieces.
+std::vector<tamrix::Text> linesThroughAFifo(std::string_view bytes) {
+    const auto path = scratch().path() / "fifo.txt";
+    static const bool made = [&] {
+        std::signal(SIGPIPE, SIG_IGN);  // a reader that stops at a Ctrl-Z leaves the rest unread
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    }();
+    TAMRIX_FUZZ_CHECK(made, "no FIFO could be made");
+    std::thread writer([&] {
+        const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0) return;
+        std::size_t at = 0;
+        for (std::size_t piece = 0; at < bytes.size(); ++piece) {
+            // Sizes from 1 to 64 taken from the bytes themselves, so each input has its own.
+            const std::size_t size = std::min<std::size_t>(1 + static_cast<unsigned char>(bytes[piece % bytes.size()]) % 64,
+                                                           bytes.size() - at);
+            if (::write(out, bytes.data() + at, size) < 0) break;
+            at += size;
+            std::this_thread::yield();
+        }
+        ::close(out);
+    });
+    std::vector<tamrix::Text> lines;
+    {
+        tamrix::TextFiles files(scratch().path());
+        files.openInput(FileNumber::info, "fifo.txt", Site::openInfoFile);
+        for (;;) {
+            try {
+                lines.push_back(files.readLine(FileNumber::info, Site::readInfoLine));
+            } catch (const RunFailure& failure) {
+                TAMRIX_FUZZ_CHECK(failure.error == RunError::readPastEnd, "the FIFO refused with %d",
+                                  tamrix::errorNumber(failure.error));
+                break;
+            }
+        }
+    }
+    writer.join();
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end = std::min(file.find(ctrlZ), file.size());
     std::size_t at = 0;  // the first byte not yet accounted for
 
+    std::vector<tamrix::Text> lines;
     tamrix::TextFiles files(scratch().path());
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
     // Every line takes at least one byte (an empty line its CR), so more reads than
@@ -53,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TAMRIX_FUZZ_CHECK(at == end, "end reported at byte %zu of %zu in \"%s\"", at, end, visible(file).c_str());
             break;
         }
+        lines.push_back(line);
         TAMRIX_FUZZ_CHECK(line.size() <= 255, "line of %zu characters", line.size());
         TAMRIX_FUZZ_CHECK(at + line.size() <= end && file.substr(at, line.size()) == line,
                           "line \"%s\" is not the bytes at %zu of \"%s\"", visible(line).c_str(), at, visible(file).c_str());
@@ -73,5 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (at < end && file[at] == lf) ++at;
     }
     files.endRun();
+    if (!file.empty()) {
+        TAMRIX_FUZZ_CHECK(linesThroughAFifo(file) == lines, "the FIFO gave other lines than the file for \"%s\"",
+                          visible(file).c_str());
+    }
     return 0;
 }

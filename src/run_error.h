@@ -40,6 +40,7 @@ enum class Site : std::int32_t {
     // Run control
     commandWordVersion = 100,   // the command word rounded to a scene version
     versionLine = 101,          // showing the scene version
+    runMemory = 102,            // memory ran out, wherever in the run
 
     // Reading info.txt
     infoColour = 200,           // colours of the echo

@@ -2,6 +2,7 @@
 // that suits it, and the run works in the current directory.
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <span>
 
 #include "control/run.h"
@@ -18,8 +19,18 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE  // Windows has no such signal: a write to a closed pipe just fails there
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
-    const auto renderer = tamrix::makeRendererFor(standardOutput);
-    tamrix::Console console(renderer.get());
-    return tamrix::runProgram(tamrix::commandTail(arguments), console, std::filesystem::path("."));
+    // A file that reaches the size limit of the process must give a failed write, which
+    // cuts the scene back and is reported, not a kill in the middle of the scene.
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    try {
+        const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+        const auto renderer = tamrix::makeRendererFor(standardOutput);
+        tamrix::Console console(renderer.get());
+        return tamrix::runProgram(tamrix::commandTail(arguments), console, std::filesystem::path("."));
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where not even the report could be shown: the status says it.
+        return tamrix::errorNumber(tamrix::RunError::outOfTextSpace);
+    }
 }

@@ -1,5 +1,8 @@
 #include "control/run.h"
 
+#include <new>
+#include <optional>
+
 #include "help/documentation.h"
 #include "help/usage.h"
 #include "info/viewer_info.h"
@@ -75,15 +78,27 @@ void convertView(Console& console, TextFiles& files, ViewerReading& reading, con
 int runProgram(std::string_view commandTail, Console& console, const std::filesystem::path& workingDirectory) {
     console.clearScreen();
     Run run{console, TextFiles(workingDirectory), ViewerReading{}};
-    int status = 0;
+    // Whoever watches a slow or stuck run sees all it has shown so far.
+    run.files.beforeWaiting([&console] { console.present(); });
+    std::optional<RunFailure> failure;
     try {
         dispatch(run, Text(commandTail));
-        run.files.endRun();
-    } catch (const RunFailure& failure) {
-        // Whatever was written stays written; the report is the run's last word.
-        console.showFailureReport(failure.error, failure.site);
-        run.files.endRun();
-        status = errorNumber(failure.error);
+        // The files are closed here alone, with the one write of what was written to them;
+        // a failed close is the guide's if the guide was written, else the scene's.
+        run.files.closeAllFiles(run.files.isOpen(FileNumber::documentation) ? Site::closeDocumentation
+                                                                            : Site::closeSceneFiles);
+    } catch (const RunFailure& refused) {
+        failure = refused;
+    } catch (const std::bad_alloc&) {
+        failure = RunFailure{RunError::outOfTextSpace, Site::runMemory};
+    }
+    // Nothing of an unfinished scene has reached its file; this lets the memory go as well.
+    run.files.endRun();
+    int status = 0;
+    if (failure) {
+        // The report is the run's last word.
+        console.showFailureReport(failure->error, failure->site);
+        status = errorNumber(failure->error);
     }
     console.finish();
     return status;

@@ -1,7 +1,7 @@
 // The narrow interface between the text files and the operating system. text_file.cpp
 // holds every rule about names, blocks, lines and failed writes; an implementation of
 // this interface only makes the calls and says what the system's reason for a failure
-// maps to. One implementation per platform (os_file_posix.cpp, later os_file_windows.cpp).
+// maps to. One implementation per platform (os_file_posix.cpp, os_file_windows.cpp).
 //
 // Every call returns an OsStatus: empty on success, else the RunError of the reason.
 // Interrupted calls are retried inside; they never come back as a failure.
@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "run_error.h"
 #include "files/text.h"
@@ -34,6 +34,9 @@ struct Directory {
 struct FileFacts {
     std::int64_t length = 0;
     bool regular = false;  // a plain file, which can be cut back
+    // Which file this is: two handles with the same identity reach the same file.
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
 };
 
 // Opens the working directory; a missing directory (or one on its path) is 76.
@@ -43,10 +46,19 @@ void closeDirectory(Directory& directory) noexcept;
 // Opens an existing entry for reading. A missing one is 53.
 OsStatus openForReading(const Directory& directory, std::string_view name, NativeHandle& file);
 // Opens an existing entry for writing at its end, never truncating. A missing one is 53.
+// The opening never waits: a FIFO (or anything else whose opening would wait for another
+// program) is refused with 75.
 OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file);
 // Creates a new, empty entry for writing at its end. If an entry of that name exists
 // (a dangling link included), nothing is created and `exists` is set.
 OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists);
+// Whether the directory has an entry of exactly this name, be it only a link that leads
+// nowhere.
+bool entryExists(const Directory& directory, std::string_view name);
+// Takes the exclusive lock on an appended file that every run takes before it looks at
+// the length, waiting for a run that holds it. The lock goes with the closing. Where the
+// file system has no locks, the file is used unlocked.
+OsStatus lockFile(NativeHandle file);
 
 // One read call of up to `size` bytes; `got` is 0 at the end of the file.
 OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got);
@@ -54,11 +66,18 @@ OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t
 OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written);
 OsStatus fileFacts(NativeHandle file, FileFacts& facts);
 OsStatus truncateTo(NativeHandle file, std::int64_t length);
-OsStatus removeEntry(const Directory& directory, std::string_view name);
 OsStatus closeFile(NativeHandle file);
 
-// The names of the entries of the directory, "." and ".." left out, in no set order.
-OsStatus listDirectory(const Directory& directory, std::vector<Text>& names);
+// Hands the name of each entry of the directory, "." and ".." left out, in no set order,
+// to `visit` as it is read; a false from `visit` ends the listing there.
+OsStatus visitDirectory(const Directory& directory, const std::function<bool(std::string_view)>& visit);
+
+// From holdEndingSignals to releaseEndingSignals the signals that would end the program
+// (Ctrl-C, a hang-up, kill's default and the like) wait; a waiting one acts at the release,
+// with its usual effect. What lies between, the append and its cut-back, is never left
+// half done by them. Not nested.
+void holdEndingSignals() noexcept;
+void releaseEndingSignals() noexcept;
 
 // Whether the platform can hold this name as a plain entry of the directory, beyond the
 // rules every platform shares (no separator, no NUL, not "." or ".."); false is refused

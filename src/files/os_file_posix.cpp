@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "files/os_file.h"
@@ -86,15 +89,61 @@ OsStatus openForReading(const Directory& directory, std::string_view name, Nativ
     return statusOf(openAt(directory, name, O_RDONLY, file));
 }
 
+namespace {
+
+// An appended file is opened without waiting (a FIFO nobody reads would hold the run
+// forever) and kept only if it is a plain file or a character device: a scene poured into
+// a FIFO or a socket would reach whoever reads it in pieces, or nobody.
+int openNotWaiting(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
+    const int code = openAt(directory, name, flags | O_NONBLOCK, file);
+    if (code == ENXIO || code == EWOULDBLOCK) {
+        struct stat status {};
+        const std::string cName(name);
+        if (::fstatat(fd(directory.handle), cName.c_str(), &status, 0) == 0 && !S_ISCHR(status.st_mode)) return EACCES;
+        return code;
+    }
+    if (code != 0) return code;
+    struct stat status {};
+    const int refused = ::fstat(fd(file), &status) != 0                               ? errno
+                        : !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode)) ? EACCES
+                                                                                : 0;
+    if (refused != 0) {
+        ::close(fd(file));
+        file = noHandle;
+        return refused;
+    }
+    // A terminal is written as usual, waiting for it if need be; on a plain file the
+    // flag changes nothing.
+    if (S_ISCHR(status.st_mode)) ::fcntl(fd(file), F_SETFL, ::fcntl(fd(file), F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
+}  // namespace
+
 OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file) {
-    return statusOf(openAt(directory, name, O_WRONLY | O_APPEND, file));
+    return statusOf(openNotWaiting(directory, name, O_WRONLY | O_APPEND, file));
 }
 
 OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists) {
     // O_EXCL also keeps a dangling symbolic link from creating a file somewhere else.
-    const int code = openAt(directory, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, file);
+    const int code = openNotWaiting(directory, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, file);
     exists = code == EEXIST;
     return statusOf(code);
+}
+
+bool entryExists(const Directory& directory, std::string_view name) {
+    const std::string cName(name);
+    struct stat status {};
+    return ::fstatat(fd(directory.handle), cName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+OsStatus lockFile(NativeHandle file) {
+    int result;
+    do {
+        result = ::flock(fd(file), LOCK_EX);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) return lastError();
+    return {};
 }
 
 OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got) {
@@ -122,6 +171,8 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     if (::fstat(fd(file), &status) != 0) return lastError();
     facts.length = static_cast<std::int64_t>(status.st_size);
     facts.regular = S_ISREG(status.st_mode);
+    facts.volume = static_cast<std::uint64_t>(status.st_dev);
+    facts.index = static_cast<std::uint64_t>(status.st_ino);
     return {};
 }
 
@@ -134,12 +185,6 @@ OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     return {};
 }
 
-OsStatus removeEntry(const Directory& directory, std::string_view name) {
-    const std::string cName(name);
-    if (::unlinkat(fd(directory.handle), cName.c_str(), 0) != 0) return lastError();
-    return {};
-}
-
 OsStatus closeFile(NativeHandle file) {
     // The descriptor is released even when close reports EINTR; retrying could close
     // a descriptor that another open has been given meanwhile.
@@ -147,7 +192,7 @@ OsStatus closeFile(NativeHandle file) {
     return {};
 }
 
-OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
+OsStatus visitDirectory(const Directory& directory, const std::function<bool(std::string_view)>& visit) {
     NativeHandle listing = noHandle;
     if (auto failure = statusOf(openAt(directory, ".", O_RDONLY | O_DIRECTORY, listing))) return failure;
     DIR* stream = ::fdopendir(fd(listing));
@@ -156,7 +201,6 @@ OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
         ::close(fd(listing));
         return failure;
     }
-    names.clear();
     OsStatus failure;
     for (;;) {
         errno = 0;
@@ -167,11 +211,28 @@ OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
         }
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+        if (!visit(name)) break;
     }
     ::closedir(stream);
     return failure;
 }
+
+namespace {
+
+sigset_t savedMask;
+
+}  // namespace
+
+// Every signal whose default ends the process, but those the program raises on itself
+// by a fault (which must not wait) and the two that cannot be held.
+void holdEndingSignals() noexcept {
+    sigset_t held;
+    sigfillset(&held);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&held, fault);
+    ::sigprocmask(SIG_BLOCK, &held, &savedMask);
+}
+
+void releaseEndingSignals() noexcept { ::sigprocmask(SIG_SETMASK, &savedMask, nullptr); }
 
 bool nameAllowed(std::string_view) { return true; }
 

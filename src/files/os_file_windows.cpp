@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -86,7 +87,8 @@ std::wstring entryPath(const Directory& directory, std::string_view name) {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// FILE_SHARE_DELETE lets a failed write remove a file it created while it is still open.
+// Others may read, write, rename or remove the file while it is open, as on POSIX; runs
+// that append keep out of each other's way by the lock.
 OsStatus openEntry(const Directory& directory, std::string_view name, DWORD access, DWORD disposition,
                    NativeHandle& file) {
     const std::wstring path = entryPath(directory, name);
@@ -183,6 +185,7 @@ OsStatus openForAppending(const Directory& directory, std::string_view name, Nat
     return openEntry(directory, name, GENERIC_WRITE, OPEN_EXISTING, file);
 }
 
+// A named pipe cannot be an entry of a directory here, so no opening waits.
 OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists) {
     exists = false;
     auto failure = openEntry(directory, name, GENERIC_WRITE, CREATE_NEW, file);
@@ -191,6 +194,22 @@ OsStatus createForAppending(const Directory& directory, std::string_view name, N
         exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
     }
     return failure;
+}
+
+bool entryExists(const Directory& directory, std::string_view name) {
+    return ::GetFileAttributesW(entryPath(directory, name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+OsStatus lockFile(NativeHandle file) {
+    // The whole of the file and all that can ever be added to it.
+    OVERLAPPED whole{};
+    if (!::LockFileEx(toHandle(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        const DWORD code = ::GetLastError();
+        // A device, or a file system without locks: used unlocked.
+        if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_HANDLE) return {};
+        return runErrorFromSystem(static_cast<int>(code));
+    }
+    return {};
 }
 
 OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got) {
@@ -229,6 +248,8 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     facts.length = static_cast<std::int64_t>((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
                                              information.nFileSizeLow);
     facts.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    facts.volume = information.dwVolumeSerialNumber;
+    facts.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return {};
 }
 
@@ -239,22 +260,15 @@ OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     return {};
 }
 
-OsStatus removeEntry(const Directory& directory, std::string_view name) {
-    const std::wstring path = entryPath(directory, name);
-    if (!::DeleteFileW(path.c_str())) return lastError();
-    return {};
-}
-
 OsStatus closeFile(NativeHandle file) {
     if (!::CloseHandle(toHandle(file))) return lastError();
     return {};
 }
 
-OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
+OsStatus visitDirectory(const Directory& directory, const std::function<bool(std::string_view)>& visit) {
     std::wstring pattern = directory.path.native();
     if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
     pattern += L'*';
-    names.clear();
     WIN32_FIND_DATAW entry{};
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
@@ -267,7 +281,7 @@ OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
         const std::wstring_view wide(entry.cFileName);
         Text name;
         // An entry whose name is not well-formed UTF-16 cannot equal any name we are given.
-        if (wide != L"." && wide != L".." && narrowName(entry.cFileName, name)) names.push_back(std::move(name));
+        if (wide != L"." && wide != L".." && narrowName(entry.cFileName, name) && !visit(name)) break;
         if (!::FindNextFileW(search, &entry)) {
             if (::GetLastError() != ERROR_NO_MORE_FILES) failure = lastError();
             break;
@@ -276,6 +290,11 @@ OsStatus listDirectory(const Directory& directory, std::vector<Text>& names) {
     ::FindClose(search);
     return failure;
 }
+
+// Windows ends a console program at Ctrl-C on a thread of its own; there is no signal
+// mask to hold it with, and the one write is as far as the mend reaches there.
+void holdEndingSignals() noexcept {}
+void releaseEndingSignals() noexcept {}
 
 bool nameAllowed(std::string_view name) {
     for (const char c : name) {

@@ -1,11 +1,14 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "numbers/number_text.h"
 #include "files/os_file.h"
 
 namespace tamrix {
@@ -34,27 +37,79 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// Each open file holds its handle and, when it goes, closes it.
 struct OpenFile {
     os::NativeHandle handle = os::noHandle;
     Mode mode = Mode::reading;
     Text name;  // the entry as found or created in the working directory
     int order = 0;
 
-    // Appending: what a failed write cuts the file back to.
-    bool created = false;
+    // Appending: what a failed write cuts the file back to, and what is still to be
+    // written, with the site of each text in it by the offset just behind the text.
     bool regular = false;
     std::int64_t lengthAtOpening = 0;
+    std::string pending;
+    std::vector<std::pair<std::size_t, Site>> sites;
 
     // Reading: one block and the end mark that a short block gets behind it.
     std::array<char, readBlockSize + 1> block{};
     std::size_t blockLength = 0;
     std::size_t next = 0;
     bool lastBlock = false;
+
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (handle != os::noHandle) (void)os::closeFile(handle);
+    }
+    // Closes the handle now, with what the system says of it.
+    os::OsStatus close() {
+        const os::NativeHandle closing = handle;
+        handle = os::noHandle;
+        return os::closeFile(closing);
+    }
+    // The site of the text in which the byte at `offset` lies.
+    Site siteOf(std::size_t offset) const {
+        for (const auto& [end, site] : sites)
+            if (offset < end) return site;
+        return sites.back().second;
+    }
 };
+
+namespace {
+
+// From the lock's taking to the closing no signal stops the run half way.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() noexcept { os::holdEndingSignals(); }
+    ~EndingSignalsHeld() { os::releaseEndingSignals(); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
+
+// An entry of exactly the name that opens as missing is a link that leads nowhere; it is
+// still the entry the name stands for, so neither the capitals nor the listing are tried.
+//
+// The name with its ASCII letters in capitals: of all the names that equal it ignoring
+// ASCII letter case it is the first in byte order, since every capital comes before
+// every small letter and all other bytes stay as they are.
+Text inCapitals(std::string_view name) {
+    Text upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+}  // namespace
 
 TextFiles::TextFiles(std::filesystem::path workingDirectory) : workingDirectory_(std::move(workingDirectory)) {}
 
 TextFiles::~TextFiles() { endRun(); }
+
+void TextFiles::aboutToWait() const {
+    if (beforeWaiting_) beforeWaiting_();
+}
 
 os::Directory& TextFiles::directory(Site site) {
     if (!directory_) {
@@ -74,22 +129,36 @@ Text TextFiles::usableName(FileNumber number, const Text& name, Site site) const
     return name.substr(0, maxNameLength);
 }
 
-// The entry the name stands for when no entry has exactly that name: the first, in byte
-// order, that equals it ignoring ASCII letter case; else the name itself.
+// The entry the name stands for when neither the name nor its capitals are an entry: the
+// first, in byte order, that equals it ignoring ASCII letter case; else the name itself.
+// Entries are compared as they are read, so the listing keeps no names.
 Text TextFiles::matchingEntry(const Text& name, Site site) {
-    std::vector<Text> entries;
-    if (auto failure = os::listDirectory(directory(site), entries)) failRun(*failure, site);
-    const Text* best = nullptr;
-    for (const Text& entry : entries) {
-        if (entry == name) return name;
-        if (equalIgnoringAsciiCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
-    }
-    return best != nullptr ? *best : name;
+    Text best;
+    bool found = false;
+    const auto visit = [&](std::string_view entry) {
+        if (entry == name) {
+            best = name;
+            found = true;
+            return false;
+        }
+        if (equalIgnoringAsciiCase(entry, name) && (!found || entry < best)) {
+            best = entry;
+            found = true;
+        }
+        return true;
+    };
+    if (auto failure = os::visitDirectory(directory(site), visit)) failRun(*failure, site);
+    return found ? best : name;
 }
 
 void TextFiles::install(FileNumber number, std::unique_ptr<OpenFile> file) {
     file->order = ++openCount_;
     open_[static_cast<std::size_t>(number)] = std::move(file);
+}
+
+bool TextFiles::isOpen(FileNumber number) const {
+    const auto index = static_cast<std::size_t>(number);
+    return index < open_.size() && open_[index] != nullptr;
 }
 
 void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
@@ -98,18 +167,25 @@ void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
     auto file = std::make_unique<OpenFile>();
     file->mode = Mode::reading;
     file->name = wanted;
+    aboutToWait();
     auto failure = os::openForReading(dir, wanted, file->handle);
-    if (failure == RunError::fileNotFound) {
+    const bool look = failure == RunError::fileNotFound && !os::entryExists(dir, wanted);
+    if (look) {
+        const Text upper = inCapitals(wanted);
+        if (upper != wanted) {
+            file->name = upper;
+            failure = os::openForReading(dir, upper, file->handle);
+        }
+    }
+    if (look && failure == RunError::fileNotFound) {
         file->name = matchingEntry(wanted, site);
         if (file->name != wanted) failure = os::openForReading(dir, file->name, file->handle);
     }
-    if (failure) failRun(*failure, site);
-    try {
-        fillBlock(*file, site);
-    } catch (const RunFailure&) {
-        (void)os::closeFile(file->handle);
-        throw;
+    if (failure) {
+        file->handle = os::noHandle;
+        failRun(*failure, site);
     }
+    fillBlock(*file, site);
     install(number, std::move(file));
 }
 
@@ -119,33 +195,47 @@ void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
     auto file = std::make_unique<OpenFile>();
     file->mode = Mode::appending;
     file->name = wanted;
+    aboutToWait();
     auto failure = os::openForAppending(dir, wanted, file->handle);
-    if (failure == RunError::fileNotFound) {
+    const bool look = failure == RunError::fileNotFound && !os::entryExists(dir, wanted);
+    if (look) {
+        const Text upper = inCapitals(wanted);
+        if (upper != wanted) {
+            file->name = upper;
+            failure = os::openForAppending(dir, upper, file->handle);
+        }
+    }
+    if (look && failure == RunError::fileNotFound) {
         file->name = matchingEntry(wanted, site);
         if (file->name != wanted) {
             failure = os::openForAppending(dir, file->name, file->handle);
         } else {
             bool exists = false;
             failure = os::createForAppending(dir, wanted, file->handle, exists);
-            if (!failure) {
-                file->created = true;
-                file->regular = true;
-            } else if (exists) {
-                // Made by someone else since, or a link to a file that does not exist.
-                failure = os::openForAppending(dir, wanted, file->handle);
-            }
+            // Made by someone else since, or a link to a file that does not exist.
+            if (failure && exists) failure = os::openForAppending(dir, wanted, file->handle);
         }
     }
-    if (failure) failRun(*failure, site);
-    if (!file->created) {
-        os::FileFacts facts;
-        if (auto factsFailure = os::fileFacts(file->handle, facts)) {
-            (void)os::closeFile(file->handle);
-            failRun(*factsFailure, site);
-        }
-        file->regular = facts.regular;
-        file->lengthAtOpening = facts.length;
+    if (failure) {
+        file->handle = os::noHandle;
+        failRun(*failure, site);
     }
+    if (auto lockFailure = os::lockFile(file->handle)) failRun(*lockFailure, site);
+    // Under the lock: no other run appends from here to the closing.
+    os::FileFacts facts;
+    if (auto factsFailure = os::fileFacts(file->handle, facts)) failRun(*factsFailure, site);
+    // Appending to the file that is being read would feed the scene into the view.
+    for (const auto& other : open_) {
+        if (!other || other->mode != Mode::reading) continue;
+        os::FileFacts input;
+        if (!os::fileFacts(other->handle, input) && input.volume == facts.volume && input.index == facts.index &&
+            (facts.regular || input.regular))
+            failRun(RunError::accessDenied, site);
+    }
+    file->regular = facts.regular;
+    file->lengthAtOpening = facts.length;
+    file->pending.reserve(4096);
+    file->sites.reserve(64);
     install(number, std::move(file));
 }
 
@@ -156,9 +246,18 @@ OpenFile& TextFiles::openFile(FileNumber number, Site site) {
     return *open_[static_cast<std::size_t>(index)];
 }
 
+// A block is whole at 128 bytes or at the end of the data: a pipe that delivers less on
+// one read has not ended.
 void TextFiles::fillBlock(OpenFile& file, Site site) {
     std::size_t got = 0;
-    if (auto failure = os::readSome(file.handle, file.block.data(), readBlockSize, got)) failRun(*failure, site);
+    while (got < static_cast<std::size_t>(readBlockSize)) {
+        std::size_t more = 0;
+        aboutToWait();
+        if (auto failure = os::readSome(file.handle, file.block.data() + got, readBlockSize - got, more))
+            failRun(*failure, site);
+        if (more == 0) break;
+        got += more;
+    }
     file.next = 0;
     file.blockLength = got;
     if (got < static_cast<std::size_t>(readBlockSize)) {
@@ -168,7 +267,6 @@ void TextFiles::fillBlock(OpenFile& file, Site site) {
         file.lastBlock = true;
     }
 }
-
 // The byte at the reading position, not consumed. The end mark is never passed, so the
 // last block always has a byte left.
 unsigned char TextFiles::nextByte(OpenFile& file, Site site) {
@@ -196,54 +294,65 @@ Text TextFiles::readLine(FileNumber number, Site site) {
     }
 }
 
-// A failed write leaves no part of this run's text behind what the file held before:
-// a half-written scene would spoil the whole file for the ray tracer.
-void TextFiles::failWrite(OpenFile& file, RunError error, Site site) {
-    if (file.created) {
-        if (directory_) (void)os::removeEntry(*directory_, file.name);
-    } else if (file.regular) {
-        (void)os::truncateTo(file.handle, file.lengthAtOpening);
-    }
-    failRun(error, site);
-}
-
 void TextFiles::writeText(FileNumber number, const Text& text, Site site) {
     OpenFile& file = openFile(number, site);
     if (file.mode != Mode::appending) failRun(RunError::badFileMode, site);
-    const char* data = text.data();
-    std::size_t left = text.size();
+    if (text.empty()) return;
+    file.pending += text;
+    file.sites.emplace_back(file.pending.size(), site);
+}
+
+// The one write of an appended file. A write that stops short cuts the file back to its
+// length at opening, which under the lock holds only bytes that were there before this
+// run: a half-written scene would spoil the whole file for the ray tracer.
+std::optional<RunFailure> TextFiles::appendPending(OpenFile& file) {
+    const char* data = file.pending.data();
+    std::size_t left = file.pending.size();
     while (left > 0) {
         std::size_t written = 0;
-        if (auto failure = os::writeSome(file.handle, data, left, written)) failWrite(file, *failure, site);
+        auto failure = os::writeSome(file.handle, data, left, written);
         // A short write is retried only to learn why; no progress means the disk is full.
-        if (written == 0) failWrite(file, RunError::diskFull, site);
+        if (!failure && written == 0) failure = RunError::diskFull;
+        if (failure) {
+            if (file.regular) (void)os::truncateTo(file.handle, file.lengthAtOpening);
+            return RunFailure{*failure, file.siteOf(file.pending.size() - left)};
+        }
         data += written;
         left -= written;
     }
+    return std::nullopt;
 }
-
-void TextFiles::writeNumber(FileNumber number, const Extended& value, Site site) {
-    writeText(number, formatNumber(value, site), site);
-}
-
-void TextFiles::writeLineEnd(FileNumber number, Site site) { writeText(number, Text(lineEnd), site); }
 
 void TextFiles::closeAllFiles(Site site) {
-    std::vector<std::unique_ptr<OpenFile>> files;
-    for (auto& slot : open_)
-        if (slot) files.push_back(std::move(slot));
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->order < b->order; });
-    os::OsStatus lastFailure;
-    for (const auto& file : files)
-        if (auto failure = os::closeFile(file->handle)) lastFailure = failure;
-    if (lastFailure) failRun(*lastFailure, site);
+    // The open files in the order of opening.
+    std::array<OpenFile*, 4> files{};
+    std::size_t count = 0;
+    bool writing = false;
+    for (const auto& slot : open_) {
+        if (!slot) continue;
+        std::size_t at = count++;
+        for (; at > 0 && files[at - 1]->order > slot->order; --at) files[at] = files[at - 1];
+        files[at] = slot.get();
+        writing = writing || !slot->pending.empty();
+    }
+    if (writing) aboutToWait();
+    std::optional<RunFailure> writeFailure;
+    os::OsStatus closeFailure;
+    {
+        // No signal ends the run between the first byte written and the closing.
+        const EndingSignalsHeld held;
+        for (std::size_t i = 0; i < count && !writeFailure; ++i)
+            if (!files[i]->pending.empty()) writeFailure = appendPending(*files[i]);
+        for (std::size_t i = 0; i < count; ++i)
+            if (auto failure = files[i]->close()) closeFailure = failure;
+        for (auto& slot : open_) slot.reset();
+    }
+    if (writeFailure) throw *writeFailure;
+    if (closeFailure) failRun(*closeFailure, site);
 }
 
 void TextFiles::endRun() noexcept {
-    for (auto& slot : open_) {
-        if (slot) (void)os::closeFile(slot->handle);
-        slot.reset();
-    }
+    for (auto& slot : open_) slot.reset();
     if (directory_) os::closeDirectory(*directory_);
     directory_.reset();
 }

@@ -76,10 +76,9 @@ void writeDocumentation(Console& console, TextFiles& files) {
     for (const std::string_view line : guide) {
         ++number;
         const Site site = siteAt(Site::documentationLine, number);
-        // The line and its end in one write: the file is the same, with half the calls.
+        // The whole guide goes to the file in one write, when the run closes its files.
         files.writeText(FileNumber::documentation, join(line, lineEnd, site), site);
     }
-    files.closeAllFiles(Site::closeDocumentation);
 }
 
 }  // namespace tamrix

@@ -6,9 +6,9 @@
 
 namespace tamrix {
 
-// Says so on the screen, then appends one copy of the guide to tamrix.doc (file 3), each
-// line ended by CR LF, and closes it. An existing file keeps its content; the copy follows
-// its last byte. The run ends after it.
+// Says so on the screen, then opens tamrix.doc (file 3) and writes one copy of the guide
+// to it, each line ended by CR LF; the run's closing of the files appends it. An existing
+// file keeps its content; the copy follows its last byte. The run ends after it.
 void writeDocumentation(Console& console, TextFiles& files);
 
 }  // namespace tamrix

@@ -68,8 +68,6 @@ void writeSceneV1(Console& console, TextFiles& files, const SceneGeometry& geome
     writeLine(files, at(51));
     writeLine(files, at(52), "object { light_source { < 0.0 ", camera.second, camera.third, " > color White }}");
     writeLine(files, at(53), "object { light_source { < ", camera.first, camera.second, camera.third, " > color Gray30 }}");
-
-    finishScene(files);
 }
 
 }  // namespace tamrix

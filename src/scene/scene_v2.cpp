@@ -72,8 +72,6 @@ void writeSceneV2(Console& console, TextFiles& files, const SceneGeometry& geome
     writeLine(files, at(54));
     writeLine(files, at(55), "object { light_source { < 0.0 , ", camera.second, ", ", camera.third, " > color White }}");
     writeLine(files, at(56), "object { light_source { < ", camera.first, ",", camera.second, ", ", camera.third, " > color Gray30 }}");
-
-    finishScene(files);
 }
 
 }  // namespace tamrix

@@ -37,9 +37,4 @@ void openSceneFile(TextFiles& files, const OutputNames& names) {
     files.openAppend(FileNumber::scene, names.sceneFileName, Site::openSceneFile);
 }
 
-void finishScene(TextFiles& files) {
-    files.closeAllFiles(Site::closeSceneFiles);
-    files.endRun();
-}
-
 }  // namespace tamrix

@@ -12,7 +12,8 @@
 
 namespace tamrix {
 
-// Both end the run: all files are closed when they return.
+// Both leave the scene file open, with the scene written to it: the run's closing of the
+// files appends it.
 void writeSceneV1(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names);
 void writeSceneV2(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names);
 
@@ -23,8 +24,6 @@ void writeSceneV2(Console& console, TextFiles& files, const SceneGeometry& geome
 void announceConversion(Console& console, const OutputNames& names, int versionColour, std::string_view versionText);
 // Opens the scene file for appending: an existing scene keeps its bytes.
 void openSceneFile(TextFiles& files, const OutputNames& names);
-// Closes the scene file and info.txt, and ends the run.
-void finishScene(TextFiles& files);
 
 // The three author lines of the header, the same in both templates.
 inline constexpr std::string_view authorCredit = "           Written by: the Tamrix authors.   ";
@@ -37,8 +36,8 @@ inline constexpr DoubleQuote quote{};
 
 // One scene line: its items one after another, then CR LF. A float is a number item, written
 // in its number text (sign position and trailing blank included); anything else is text.
-// The line goes to the file in one write: how items are grouped into writes does not
-// change the file, and a scene of 56 writes costs a fraction of one per item.
+// The line is added to the scene as one text; the whole scene goes to the file in one
+// write when the files are closed.
 template <typename... Items>
 void writeLine(TextFiles& files, Site site, const Items&... items) {
     Text line;

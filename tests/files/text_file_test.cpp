@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -21,7 +22,6 @@
 #include <vector>
 
 #include "files/os_file.h"
-#include "numbers/number_text.h"
 #include "support/failure.h"
 #include "support/scratch.h"
 
@@ -142,7 +142,7 @@ TEST_F(FilesTest, AppendingKeepsEveryByteAndAddsBehindIt) {
         files.openAppend(FileNumber::scene, "scene.pov", openSite);
         files.writeText(FileNumber::scene, "camera", writeSite);
         files.writeText(FileNumber::scene, "", writeSite);
-        files.writeLineEnd(FileNumber::scene, writeSite);
+        files.writeText(FileNumber::scene, Text(lineEnd), writeSite);
         files.closeAllFiles(Site::closeSceneFiles);
     }
     EXPECT_EQ(contents("scene.pov"), earlier + "camera\r\n");
@@ -156,27 +156,44 @@ TEST_F(FilesTest, AppendingCreatesAMissingFile) {
     EXPECT_EQ(contents("tamrix.doc"), "");  // an opened file stays, even when nothing was written
 }
 
-TEST_F(FilesTest, EveryTextIsInTheFileAsSoonAsItIsWritten) {
-    TextFiles files(dir_);
-    files.openAppend(FileNumber::scene, "scene.pov", openSite);
-    files.writeText(FileNumber::scene, "first", writeSite);
-    EXPECT_EQ(contents("scene.pov"), "first");
-    files.writeNumber(FileNumber::scene, Extended::fromInt64(640), writeSite);
-    EXPECT_EQ(contents("scene.pov"), "first" + formatNumber(Extended::fromInt64(640), writeSite));
-    files.writeLineEnd(FileNumber::scene, writeSite);
-    EXPECT_EQ(contents("scene.pov").substr(contents("scene.pov").size() - 2), "\r\n");
+// What a run writes reaches the file whole, at the closing, or not at all.
+TEST_F(FilesTest, WhatIsWrittenReachesTheFileAtTheClosingInOnePiece) {
+    put("scene.pov", "earlier\r\n");
+    {
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, "scene.pov", openSite);
+        files.writeText(FileNumber::scene, "first", writeSite);
+        files.writeText(FileNumber::scene, "second\r\n", writeSite);
+        EXPECT_EQ(contents("scene.pov"), "earlier\r\n");
+        files.closeAllFiles(Site::closeSceneFiles);
+    }
+    EXPECT_EQ(contents("scene.pov"), "earlier\r\nfirstsecond\r\n");
+    // A run that ends before the closing (a failure, say) adds nothing.
+    for (const bool byEndRun : {true, false}) {
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, "scene.pov", openSite);
+        files.writeText(FileNumber::scene, "location <", writeSite);
+        if (byEndRun) files.endRun();
+    }
+    EXPECT_EQ(contents("scene.pov"), "earlier\r\nfirstsecond\r\n");
 }
 
-TEST_F(FilesTest, ANumberWithoutTextIsRefusedAndWhatWasWrittenStays) {
-    put("scene.pov", "earlier\r\n");
+// The hook comes before every step that can wait, and nowhere else.
+TEST_F(FilesTest, TheWaitingHookComesBeforeEveryReadOpeningAndWrite) {
+    put("info.txt", repeat('a', 200) + "\r\n");
+    std::vector<std::string> steps;
     TextFiles files(dir_);
+    files.beforeWaiting([&] { steps.push_back("wait"); });
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);  // the opening and the first block
+    EXPECT_EQ(steps.size(), 2u);
+    files.readLine(FileNumber::info, readSite);  // the second block, then the end of the data
+    EXPECT_EQ(steps.size(), 4u);
     files.openAppend(FileNumber::scene, "scene.pov", openSite);
-    files.writeText(FileNumber::scene, "location <", writeSite);
-    const auto failure = failureOf([&] { files.writeNumber(FileNumber::scene, Extended::nan(), writeSite); });
-    EXPECT_EQ(failure.error, RunError::overflow);
-    EXPECT_EQ(failure.site, writeSite);
-    // Only a failed write takes back this run's text; other failures leave it as written.
-    EXPECT_EQ(contents("scene.pov"), "earlier\r\nlocation <");
+    files.writeText(FileNumber::scene, "x", writeSite);
+    files.writeText(FileNumber::scene, "y", writeSite);
+    EXPECT_EQ(steps.size(), 5u);
+    files.closeAllFiles(Site::closeSceneFiles);
+    EXPECT_EQ(steps.size(), 6u);  // the one write
 }
 
 TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
@@ -190,6 +207,10 @@ TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
         {"exact entry wins", {"INFO.TXT", "info.txt", "Info.txt"}, "info.txt", "info.txt"},
         {"first in byte order", {"Info.txt", "iNFO.TXT", "INFO.txt"}, "info.txt", "INFO.txt"},
         {"only ASCII letters fold", {"\xc3\x89T\xc3\x89.TXT"}, "\xc3\xa9t\xc3\xa9.txt", ""},
+        {"capitals found without a listing", {"INFO.TXT", "Info.Txt"}, "info.txt", "INFO.TXT"},
+        {"capitals of a name with other bytes", {"Z_1-\xe9.TXT", "z_1-\xe9.TXT", "Z_1-\xe9.txt"}, "z_1-\xe9.txt",
+         "Z_1-\xe9.TXT"},
+        {"a non-ASCII byte is not a letter", {"\xc9NFO.TXT"}, "\xe9nfo.txt", ""},
         {"no partial match", {"info.txt.bak", "info.tx"}, "info.txt", ""},
     };
     for (const auto& c : cases) {
@@ -219,6 +240,7 @@ TEST_F(FilesTest, ALaterRunAppendsToTheFileWhateverItsCase) {
         TextFiles files(dir_);
         files.openAppend(FileNumber::scene, "mandel.pov", openSite);
         files.writeText(FileNumber::scene, "two\r\n", writeSite);
+        files.closeAllFiles(Site::closeSceneFiles);
     }
     EXPECT_EQ(entries(), std::set<std::string>{"MANDEL.POV"});
     EXPECT_EQ(contents("MANDEL.POV"), "one\r\ntwo\r\n");
@@ -284,8 +306,6 @@ TEST_F(FilesTest, MisusedFileNumbersAreRefused) {
         {"read a number not open", [&] { files.readLine(FileNumber::documentation, readSite); }, RunError::badFileNumber},
         {"write a number not open", [&] { files.writeText(FileNumber::documentation, "x", readSite); },
          RunError::badFileNumber},
-        {"write a line end to a number not open", [&] { files.writeLineEnd(FileNumber::documentation, readSite); },
-         RunError::badFileNumber},
         {"number out of range", [&] { files.readLine(static_cast<FileNumber>(9), readSite); }, RunError::badFileNumber},
         {"open a number out of range", [&] { files.openAppend(static_cast<FileNumber>(0), "x", readSite); },
          RunError::badFileNumber},
@@ -342,7 +362,17 @@ TEST_F(FilesTest, SymbolicLinksInTheDirectoryAreFollowedButNeverCreateElsewhere)
     EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "SCENE.pov", openSite); }).error,
               RunError::fileNotFound);
     EXPECT_FALSE(fs::exists(elsewhere / "not-there.pov"));
-    EXPECT_EQ(entries(), (std::set<std::string>{"elsewhere", "info.txt", "scene.pov"}));
+    // The link is the entry of that very name: the capitals beside it are not taken instead.
+    put("SCENE.POV", "kept\r\n");
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "scene.pov", openSite); }).error,
+              RunError::fileNotFound);
+    fs::create_symlink(elsewhere / "not-there.txt", dir_ / "view.txt");
+    put("VIEW.TXT", "kept\r\n");
+    TextFiles reading(dir_);
+    EXPECT_EQ(failureOf([&] { reading.openInput(FileNumber::info, "view.txt", Site::openInfoFile); }).error,
+              RunError::fileNotFound);
+    EXPECT_EQ(contents("SCENE.POV"), "kept\r\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"elsewhere", "info.txt", "scene.pov", "SCENE.POV", "view.txt", "VIEW.TXT"}));
 }
 
 // The lowest free descriptor: every descriptor below it is in use.
@@ -399,20 +429,23 @@ TEST_F(FilesTest, AMissingWorkingDirectoryIsRefusedWith76) {
     EXPECT_EQ(entries(), std::set<std::string>{"plain"});
 }
 
-TEST_F(FilesTest, AFullDiskIsRefusedWith61) {
+TEST_F(FilesTest, AFullDiskIsRefusedWith61AtTheFirstText) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
     fs::create_symlink("/dev/full", dir_ / "scene.pov");
     TextFiles files(dir_);
     files.openAppend(FileNumber::scene, "scene.pov", openSite);
     files.writeText(FileNumber::scene, "", writeSite);  // nothing to write, nothing refused
-    const auto failure = failureOf([&] { files.writeText(FileNumber::scene, "camera {", writeSite); });
+    files.writeText(FileNumber::scene, "camera {", writeSite);
+    files.writeText(FileNumber::scene, "}", siteAt(Site::sceneV2Line, 8));
+    const auto failure = failureOf([&] { files.closeAllFiles(Site::closeSceneFiles); });
     EXPECT_EQ(failure.error, RunError::diskFull);
     EXPECT_EQ(failure.site, writeSite);
-    EXPECT_EQ(failureOf([&] { files.writeLineEnd(FileNumber::scene, writeSite); }).error, RunError::diskFull);
+    EXPECT_FALSE(files.isOpen(FileNumber::scene));
     EXPECT_TRUE(fs::is_symlink(dir_ / "scene.pov"));  // the user's link is left alone
 }
 
-// Lets a file grow only to a given size, the way a full disk would, for one test.
+// Lets a file grow only to a given size, the way a full disk would, for one test. The
+// program ignores SIGXFSZ from its start; here the test stands in for it.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
@@ -434,38 +467,106 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
+// The write stops where the limit is; the report names the text it stopped in, and the
+// file goes back to its length at opening.
 TEST_F(FilesTest, AFailedWriteCutsTheFileBackToItsLengthAtOpening) {
     const std::string earlier = "// an earlier scene\r\n" + repeat('s', 100) + "\r\n";
-    put("scene.pov", earlier);
-    TextFiles files(dir_);
-    files.openAppend(FileNumber::scene, "scene.pov", openSite);
-    RunFailure failure{};
-    {
-        const FileSizeLimit limit(earlier.size() + 50);
-        files.writeText(FileNumber::scene, repeat('a', 40), writeSite);
-        EXPECT_EQ(contents("scene.pov").size(), earlier.size() + 40);
-        // Only part of this text fits: the file system takes fewer bytes than given.
-        failure = failureOf([&] { files.writeText(FileNumber::scene, repeat('b', 40), writeSite); });
+    const Site first = siteAt(Site::sceneV2Line, 1);
+    const Site second = siteAt(Site::sceneV2Line, 2);
+    for (const auto& [room, site] : {std::pair{0, first}, std::pair{39, first}, std::pair{40, second}, std::pair{79, second}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        put("scene.pov", earlier);
+        TextFiles files(dir_);
+        files.openAppend(FileNumber::scene, "scene.pov", openSite);
+        files.writeText(FileNumber::scene, repeat('a', 40), first);
+        files.writeText(FileNumber::scene, repeat('b', 40), second);
+        RunFailure failure{};
+        {
+            const FileSizeLimit limit(earlier.size() + static_cast<std::size_t>(room));
+            failure = failureOf([&] { files.closeAllFiles(Site::closeSceneFiles); });
+        }
+        EXPECT_EQ(failure.error, RunError::diskFull);
+        EXPECT_EQ(failure.site, site);
+        EXPECT_EQ(contents("scene.pov"), earlier);
     }
-    EXPECT_EQ(failure.error, RunError::diskFull);
-    EXPECT_EQ(failure.site, writeSite);
-    EXPECT_EQ(contents("scene.pov"), earlier);
 }
 
-TEST_F(FilesTest, AFailedWriteRemovesAFileThisRunCreated) {
+// A file this run created stays, empty: a later run appends to it as to any other.
+TEST_F(FilesTest, AFailedWriteKeepsAFileThisRunCreatedEmpty) {
     put("info.txt", "A\r\n");
     TextFiles files(dir_);
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
     files.openAppend(FileNumber::scene, "scene.pov", openSite);
+    files.writeText(FileNumber::scene, "12345", writeSite);
+    files.writeText(FileNumber::scene, "6789012345", writeSite);
     RunFailure failure{};
     {
         const FileSizeLimit limit(10);
-        files.writeText(FileNumber::scene, "12345", writeSite);
-        failure = failureOf([&] { files.writeText(FileNumber::scene, "6789012345", writeSite); });
+        failure = failureOf([&] { files.closeAllFiles(Site::closeSceneFiles); });
     }
     EXPECT_EQ(failure.error, RunError::diskFull);
-    EXPECT_EQ(entries(), std::set<std::string>{"info.txt"});
+    EXPECT_EQ(entries(), (std::set<std::string>{"info.txt", "scene.pov"}));
+    EXPECT_EQ(contents("scene.pov"), "");
     EXPECT_EQ(contents("info.txt"), "A\r\n");
+}
+
+// An appended file is never one whose opening or writing waits for another program, nor
+// the file being read.
+TEST_F(FilesTest, FifosSocketsAndTheInputItselfAreRefusedForAppendingWith75) {
+    put("info.txt", "A\r\n");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.pov").c_str(), 0666), 0);
+    fs::create_symlink("info.txt", dir_ / "link.pov");
+    ::link((dir_ / "info.txt").c_str(), (dir_ / "hard.pov").c_str());
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    for (const char* name : {"fifo.pov", "FIFO.POV", "link.pov", "hard.pov", "INFO.TXT"}) {
+        const auto failure = failureOf([&] { files.openAppend(FileNumber::scene, name, openSite); });
+        EXPECT_EQ(failure.error, RunError::accessDenied) << name;
+        EXPECT_EQ(failure.site, openSite) << name;
+        EXPECT_FALSE(files.isOpen(FileNumber::scene));
+    }
+    // A FIFO that someone reads is refused as well, and gets nothing.
+    const int reader = ::open((dir_ / "fifo.pov").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(failureOf([&] { files.openAppend(FileNumber::scene, "fifo.pov", openSite); }).error, RunError::accessDenied);
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    EXPECT_EQ(contents("info.txt"), "A\r\n");
+    // A character device is written as it is.
+    if (fs::exists("/dev/null")) {
+        fs::create_symlink("/dev/null", dir_ / "null.pov");
+        files.openAppend(FileNumber::scene, "null.pov", openSite);
+        files.writeText(FileNumber::scene, "x", writeSite);
+        files.closeAllFiles(Site::closeSceneFiles);
+    }
+}
+
+// A pipe that delivers a block in pieces reads as the same bytes in a plain file do.
+TEST_F(FilesTest, AnInputThatDeliversInPiecesReadsAsAPlainFile) {
+    std::string bytes;
+    for (int i = 0; i < 15; ++i) bytes += "line " + std::to_string(i) + repeat('-', static_cast<std::size_t>(i * 7)) + "\r\n";
+    const Lines expected = allLines(bytes);
+    fs::remove(dir_ / "info.txt");
+    ASSERT_EQ(::mkfifo((dir_ / "info.txt").c_str(), 0666), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int out = ::open((dir_ / "info.txt").c_str(), O_WRONLY);
+        for (std::size_t at = 0; at < bytes.size(); at += 13) {
+            if (::write(out, bytes.data() + at, std::min<std::size_t>(13, bytes.size() - at)) < 0) _exit(1);
+            ::usleep(200);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    Lines lines;
+    for (std::size_t i = 0; i < expected.size(); ++i) lines.push_back(files.readLine(FileNumber::info, readSite));
+    EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::readPastEnd);
+    EXPECT_EQ(lines, expected);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
 }
 
 TEST_F(FilesTest, TooManyOpenFilesIsRefusedWith67) {

@@ -26,6 +26,7 @@ std::optional<RunFailure> runDocumentation(Console& console, const ScratchDir& d
     console.clearScreen();
     try {
         writeDocumentation(console, files);
+        files.closeAllFiles(Site::closeDocumentation);
     } catch (const RunFailure& failure) {
         return failure;
     }

@@ -97,7 +97,10 @@ TEST_F(WindowsFiles, ListingGivesNamesBackInUtf8AndTheyOpenAgain) {
     os::Directory directory;
     ASSERT_FALSE(os::openDirectory(dir_, directory));
     std::vector<Text> names;
-    ASSERT_FALSE(os::listDirectory(directory, names));
+    ASSERT_FALSE(os::visitDirectory(directory, [&](std::string_view name) {
+        names.emplace_back(name);
+        return true;
+    }));
     EXPECT_EQ(std::set<Text>(names.begin(), names.end()), (std::set<Text>{"h\xc3\xb6he.pov", "\xc3\xa9t\xc3\xa9.pov"}));
     for (const Text& name : names) {
         os::NativeHandle file = os::noHandle;
@@ -148,13 +151,14 @@ TEST_F(WindowsFiles, EveryHandleWritesAtTheCurrentEnd) {
     os::closeDirectory(directory);
 }
 
-TEST_F(WindowsFiles, CreatedFileCanBeCutBackAndRemovedWhileOpen) {
+TEST_F(WindowsFiles, CreatedFileCanBeLockedAndCutBack) {
     os::Directory directory;
     ASSERT_FALSE(os::openDirectory(dir_, directory));
     os::NativeHandle file = os::noHandle;
     bool exists = true;
     ASSERT_FALSE(os::createForAppending(directory, "half.pov", file, exists));
     EXPECT_FALSE(exists);
+    ASSERT_FALSE(os::lockFile(file));
     std::size_t written = 0;
     ASSERT_FALSE(os::writeSome(file, "0123456789", 10, written));
     EXPECT_EQ(written, 10u);
@@ -163,16 +167,39 @@ TEST_F(WindowsFiles, CreatedFileCanBeCutBackAndRemovedWhileOpen) {
     ASSERT_FALSE(os::fileFacts(file, facts));
     EXPECT_EQ(facts.length, 4);
     EXPECT_TRUE(facts.regular);
-    // A failed write removes the file it created before closing it.
-    EXPECT_FALSE(os::removeEntry(directory, "half.pov"));
+    EXPECT_NE(facts.index, 0u);
     EXPECT_FALSE(os::closeFile(file));
-    EXPECT_FALSE(fs::exists(dir_ / "half.pov"));
+    EXPECT_EQ(get("half.pov"), "0123");
 
     ASSERT_FALSE(os::createForAppending(directory, "twice.pov", file, exists));
     EXPECT_FALSE(os::closeFile(file));
     EXPECT_TRUE(os::createForAppending(directory, "twice.pov", file, exists));
     EXPECT_TRUE(exists);
     os::closeDirectory(directory);
+}
+
+// Another run's lock waits until this run closes the file; the file being read is never
+// appended to, even under a second name.
+TEST_F(WindowsFiles, AnAppendedFileIsLockedFromOpeningToClosing) {
+    put("info.txt", "A\r\n");
+    put("mandel.pov", "old\r\n");
+    ASSERT_TRUE(::CreateHardLinkW((dir_ / L"second.pov").c_str(), (dir_ / L"info.txt").c_str(), nullptr));
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    EXPECT_EQ(refusal([&] { files.openAppend(FileNumber::scene, "second.pov", Site::openSceneFile); }),
+              RunError::accessDenied);
+    files.openAppend(FileNumber::scene, "mandel.pov", Site::openSceneFile);
+    files.writeText(FileNumber::scene, "new\r\n", Site::sceneV2Line);
+    const HANDLE other = ::CreateFileW((dir_ / L"mandel.pov").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    EXPECT_FALSE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    files.closeAllFiles(Site::closeSceneFiles);
+    EXPECT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    ::CloseHandle(other);
+    EXPECT_EQ(get("mandel.pov"), "old\r\nnew\r\n");
+    EXPECT_EQ(get("info.txt"), "A\r\n");
 }
 
 TEST_F(WindowsFiles, NamesWindowsWouldTakeOtherwiseAreRefused) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "robustness/launch.h"
 #include "support/scratch.h"
 #include "run_error.h"
 
@@ -34,11 +35,9 @@ using testing::ScratchDir;
 const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
 constexpr const char* sceneName = "mandel.pov";  // what the example view converts to
 
-struct Limits {
-    std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE
-    std::optional<rlim_t> fileSize;   // RLIMIT_FSIZE, with SIGXFSZ ignored so a write just fails
-    std::optional<std::string> standardOutput;  // a file to write the screen to instead of the capture
-};
+using testing::Limits;
+using testing::Outcome;
+using testing::run;
 
 Limits fileSizeLimit(rlim_t bytes) {
     Limits limits;
@@ -49,70 +48,6 @@ Limits openFilesLimit(rlim_t files) {
     Limits limits;
     limits.openFiles = files;
     return limits;
-}
-
-struct Outcome {
-    bool exited = false;
-    int status = -1;
-    std::string out;
-};
-
-// Runs `command` (program first) in `directory` with standard output caught through a
-// pipe, which neither a limit on file sizes nor the rights of another user get in the way of.
-Outcome run(const std::vector<std::string>& command, const fs::path& directory, const Limits& limits = {}) {
-    int pipeEnds[2] = {-1, -1};
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0 || in < 0) std::abort();
-    std::vector<std::string> copies;
-    // A cross-built program goes through the emulator the tests run under (see process.h).
-    const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
-    if (launcher != nullptr && !command.empty() && command.front() == TAMRIX_BINARY) {
-        std::istringstream words(launcher);
-        for (std::string word; words >> word;) copies.push_back(word);
-    }
-    copies.insert(copies.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (auto& word : copies) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(pipeEnds[1], 1);
-        dup2(pipeEnds[1], 2);
-        if (limits.standardOutput) {
-            const int screen = open(limits.standardOutput->c_str(), O_WRONLY);
-            if (screen < 0 || dup2(screen, 1) < 0) _exit(126);
-        }
-        if (limits.fileSize) {
-            signal(SIGXFSZ, SIG_IGN);  // kept across exec
-            const rlimit limit{*limits.fileSize, *limits.fileSize};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
-        if (limits.openFiles) {
-            const rlimit limit{*limits.openFiles, *limits.openFiles};
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    close(in);
-    Outcome outcome;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        outcome.out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    int wstatus = 0;
-    if (child < 0 || waitpid(child, &wstatus, 0) != child) return outcome;
-    outcome.exited = WIFEXITED(wstatus);
-    outcome.status = outcome.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-    return outcome;
 }
 
 // The rows of the transcript, trailing blanks dropped.
@@ -205,7 +140,8 @@ TEST(DiskFull, SceneFileOnAFullDeviceFailsAtItsFirstLine) {
 }
 
 // The limit on the size of a file a process may write stands in for a disk that fills up
-// in the middle of the scene: the first part of the scene goes in, the rest does not.
+// in the middle of the scene: the first part of the scene goes in, the rest does not. The
+// program starts with SIGXFSZ at its default, as from a shell after `ulimit -f`.
 TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) {
     const rlim_t sceneSize = cleanScene("2").size();
     for (const bool withEarlierScene : {true, false}) {
@@ -235,8 +171,10 @@ TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) 
             if (room == sceneSize - 1) {
                 EXPECT_EQ(site, siteNumber(siteAt(Site::sceneV2Line, 56)));
             }
-            // A scene this run created goes again; an earlier one is cut back to its old end.
-            EXPECT_EQ(filesIn(dir.path()), before);
+            // An earlier scene is cut back to its old end; a file this run created stays, empty.
+            auto expected = before;
+            if (!withEarlierScene) expected[sceneName] = "";
+            EXPECT_EQ(filesIn(dir.path()), expected);
         }
     }
 }

@@ -32,6 +32,7 @@ void convert(Console& console, const ScratchDir& dir, std::string_view word) {
     TextFiles files(dir.path());
     ViewerReading reading;
     convertView(console, files, reading, chooseJob(word));
+    files.closeAllFiles(Site::closeSceneFiles);
 }
 
 struct GoldenCase {
@@ -173,6 +174,7 @@ TEST(Conversion, DamagedViewsEndInASceneOrAFailureNeverInBetween) {
         bool failed = false;
         try {
             convertView(console, files, reading, chooseJob("1"));
+            files.closeAllFiles(Site::closeSceneFiles);
         } catch (const RunFailure&) {
             failed = true;
         }

@@ -67,6 +67,7 @@ protected:
     std::vector<std::string> write(const Version& version, const SceneGeometry& geometry = exampleGeometry(),
                                    const OutputNames& names = exampleNames()) {
         version.write(console, files, geometry, names);
+        files.closeAllFiles(Site::closeSceneFiles);
         return sceneLines(dir.read(names.sceneFileName));
     }
 
@@ -142,6 +143,7 @@ TEST_F(SceneWriter, NumbersTakeTheirNumberTextInsideTheVectors) {
         ScratchDir caseDir;
         TextFiles caseFiles(caseDir.path());
         c.version.write(console, caseFiles, geometry, exampleNames());
+        caseFiles.closeAllFiles(Site::closeSceneFiles);
         expectLines(sceneLines(caseDir.read("fract.pov")), c.lines);
     }
 }
@@ -158,6 +160,7 @@ TEST_F(SceneWriter, AuthorLinesHaveTheirLengthsAndLeadingBlanks) {
     ScratchDir otherDir;
     TextFiles otherFiles(otherDir.path());
     writeSceneV2(console, otherFiles, exampleGeometry(), exampleNames());
+    otherFiles.closeAllFiles(Site::closeSceneFiles);
     const auto second = sceneLines(otherDir.read("fract.pov"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -233,6 +236,7 @@ TEST_F(SceneWriter, NamesGoIntoTheSceneUnchanged) {
         ScratchDir caseDir;
         TextFiles caseFiles(caseDir.path());
         writeSceneV1(console, caseFiles, exampleGeometry(), c.names);
+        caseFiles.closeAllFiles(Site::closeSceneFiles);
         EXPECT_EQ(caseDir.entries(), (std::set<std::string>{c.names.sceneFileName}));
         expectLines(sceneLines(caseDir.read(c.names.sceneFileName)), c.lines);
     }
@@ -241,8 +245,10 @@ TEST_F(SceneWriter, NamesGoIntoTheSceneUnchanged) {
 TEST_F(SceneWriter, AppendsBehindWhatTheFileHolds) {
     dir.write("fract.pov", "// my own notes\r\n");
     writeSceneV1(console, files, exampleGeometry(), exampleNames());
+    files.closeAllFiles(Site::closeSceneFiles);
     TextFiles again(dir.path());
     writeSceneV2(console, again, exampleGeometry(), exampleNames());
+    again.closeAllFiles(Site::closeSceneFiles);
     const auto lines = sceneLines(dir.read("fract.pov"));
     ASSERT_EQ(lines.size(), 1u + 53u + 56u);
     EXPECT_EQ(lines[0], "// my own notes");
@@ -253,14 +259,18 @@ TEST_F(SceneWriter, AppendsBehindWhatTheFileHolds) {
     EXPECT_EQ(lines[109], "object { light_source { <  320 , 240.5 , -1000  > color Gray30 }}");
 }
 
-TEST_F(SceneWriter, ClosesEveryFileWhenDone) {
+// The writer leaves the closing to the run: until then the file holds none of the scene,
+// and a run that ends without it leaves the file as it was.
+TEST_F(SceneWriter, TheSceneReachesTheFileOnlyWhenTheRunClosesIt) {
     dir.write("info.txt", "Viewing file  (fract.pot)\r\n");
+    dir.write("fract.pov", "// my own notes\r\n");
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
     writeSceneV2(console, files, exampleGeometry(), exampleNames());
-    // Both numbers are free again: opening them anew is no refusal.
-    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
-    files.openAppend(FileNumber::scene, "fract.pov", Site::openSceneFile);
+    EXPECT_TRUE(files.isOpen(FileNumber::info));
+    EXPECT_TRUE(files.isOpen(FileNumber::scene));
+    EXPECT_EQ(dir.read("fract.pov"), "// my own notes\r\n");
     files.endRun();
+    EXPECT_EQ(dir.read("fract.pov"), "// my own notes\r\n");
 }
 
 TEST_F(SceneWriter, RefusalsComeAfterTheWholeAnnouncement) {

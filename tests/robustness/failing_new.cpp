@@ -1,0 +1,41 @@
+// For the test-only program tamrix_failing_new: every allocation from the one numbered
+// TAMRIX_FAIL_ALLOCATION on (counted from 0) fails, as when memory runs out at that point
+// of the run. Without the variable nothing fails. Never installed.
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+long long& failFrom() {
+    static long long from = [] {
+        const char* text = std::getenv("TAMRIX_FAIL_ALLOCATION");
+        return text != nullptr ? std::atoll(text) : -1LL;
+    }();
+    return from;
+}
+
+long long made = 0;
+
+void* allocate(std::size_t size) {
+    const long long from = failFrom();
+    if (from >= 0 && made++ >= from) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }

@@ -1,0 +1,480 @@
+// After any run an appended file holds its earlier bytes and then zero or one whole copy of
+// what the run writes, whatever happens to the run: signals at any moment, a kill, other
+// runs appending at once, memory that runs out, an info.txt that comes slowly, an output
+// file that would make the run wait. Each case says what is shown, the exit status, and
+// checks every earlier byte.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "robustness/launch.h"
+#include "run_error.h"
+#include "support/scratch.h"
+
+namespace tamrix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using testing::Limits;
+using testing::Outcome;
+using testing::ScratchDir;
+
+const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
+const std::string earlierBytes = "// the user's own lines, kept by every run\r\n";
+
+// One job of the program and the file it appends to.
+struct Job {
+    const char* word;
+    const char* file;
+};
+constexpr Job jobs[] = {{"1", "mandel.pov"}, {"2", "mandel.pov"}, {"makedoc", "tamrix.doc"}};
+
+// What one undisturbed run of the job appends.
+const std::string& cleanCopy(const Job& job) {
+    static std::map<std::string, std::string> copies;
+    std::string& copy = copies[job.word];
+    if (copy.empty()) {
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        const Outcome outcome = testing::run({TAMRIX_BINARY, job.word}, dir.path());
+        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain run failed:\n" << outcome.out;
+        copy = dir.read(job.file);
+    }
+    return copy;
+}
+
+// How many whole copies follow the earlier bytes; -1 if anything else is there.
+int wholeCopies(const std::string& bytes, const std::string& earlier, const std::string& copy) {
+    if (bytes.compare(0, earlier.size(), earlier) != 0 || bytes.size() < earlier.size()) return -1;
+    const std::size_t rest = bytes.size() - earlier.size();
+    if (rest % copy.size() != 0) return -1;
+    for (std::size_t at = earlier.size(); at < bytes.size(); at += copy.size())
+        if (bytes.compare(at, copy.size(), copy) != 0) return -1;
+    return static_cast<int>(rest / copy.size());
+}
+
+std::string lastRow(const std::string& out) {
+    std::string text = out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    std::string row = start == std::string::npos ? text : text.substr(start + 1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+std::string report(RunError error, Site site) {
+    return "Error " + std::to_string(errorNumber(error)) + "  at pgm-ctr: " + std::to_string(siteNumber(site));
+}
+
+// strace slows the writes of a program it starts itself; a cross-built program runs
+// under an emulator, whose own writes strace would slow instead.
+bool haveStrace() {
+    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -V >/dev/null 2>&1") == 0;
+}
+
+void sleepFor(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
+
+// ---------------------------------------------------------------------------------------
+// Signals.
+
+// A signal at a moment of the run: it ends the run as the signal asks, and the file holds
+// the earlier bytes and zero or one whole scene. Under strace each write waits a while at
+// its entry, so that the signal also meets the run in and around its write.
+struct SignalCase {
+    int signal;
+    int afterMicroseconds;
+    bool slowWrites;
+};
+
+// The soak runs the same cases many times over; the default run a few of each.
+void expectWholeAfterSignal(const SignalCase& c, const Job& job, bool withEarlier) {
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    if (withEarlier) dir.write(job.file, earlierBytes);
+    std::vector<std::string> command = {TAMRIX_BINARY, job.word};
+    if (c.slowWrites)
+        command.insert(command.begin(), {"strace", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                         "inject=write:delay_enter=3000"});
+    Child child = testing::start(command, dir.path());
+    sleepFor(c.afterMicroseconds);
+    // Under strace the program is its child; the signal goes to the program.
+    pid_t target = child.pid;
+    if (c.slowWrites) {
+        for (int tries = 0; tries < 2000; ++tries) {
+            std::ifstream children("/proc/" + std::to_string(child.pid) + "/task/" + std::to_string(child.pid) + "/children");
+            pid_t traced = 0;
+            if (children >> traced) {
+                target = traced;
+                break;
+            }
+            sleepFor(100);
+        }
+    }
+    ::kill(target, c.signal);
+    const Outcome outcome = testing::finish(child);
+    const std::string bytes = dir.exists(job.file) ? dir.read(job.file) : std::string();
+    const int copies = wholeCopies(bytes, withEarlier ? earlierBytes : std::string(), cleanCopy(job));
+    EXPECT_TRUE(copies == 0 || copies == 1) << "signal " << c.signal << " after " << c.afterMicroseconds
+                                            << " us: the file holds " << bytes.size() << " bytes, not whole copies";
+    if (c.slowWrites) return;  // strace reports the end its own way
+    // The run either ended before the signal came, or as the signal asks.
+    if (outcome.exited) {
+        EXPECT_EQ(outcome.status, 0) << outcome.out;
+        EXPECT_EQ(copies, 1);
+    } else {
+        EXPECT_EQ(-outcome.status, c.signal) << outcome.out;
+    }
+}
+
+TEST(Signals, EverySignalAtSeveralMomentsLeavesZeroOrOneWholeScene) {
+    const bool strace = haveStrace();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+        for (const int after : {0, 300, 1000, 2500, 6000}) {
+            for (const bool slow : {false, true}) {
+                if (slow && !strace) continue;
+                SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(after) + " us" +
+                             (slow ? ", writes slowed" : ""));
+                expectWholeAfterSignal({signal, slow ? after * 4 : after, slow}, jobs[1], true);
+            }
+        }
+    }
+    if (!strace && std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr)
+        GTEST_SKIP() << "strace is missing: the moments inside the write were not reached";
+}
+
+// The soak: at least 2,000 runs per signal (TAMRIX_SOAK_RUNS to change it), each
+// interrupted at a random moment of its first 3 ms, the three jobs in turn.
+class SignalSoak : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
+    const int signal = GetParam();
+    // Under an emulator a run takes some ten times as long: fewer runs, later moments.
+    const bool emulated = std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr;
+    const char* count = std::getenv("TAMRIX_SOAK_RUNS");
+    const int runs = count != nullptr ? std::atoi(count) : emulated ? 200 : 2000;
+    const unsigned latest = emulated ? 30000 : 3000;
+    std::mt19937 random(static_cast<unsigned>(signal));
+    int interrupted = 0;
+    int partial = 0;
+    int wrongEnding = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Job& job = jobs[i % 3];
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        dir.write(job.file, earlierBytes);
+        Child child = testing::start({TAMRIX_BINARY, job.word}, dir.path());
+        sleepFor(static_cast<int>(random() % latest));
+        ::kill(child.pid, signal);
+        const Outcome outcome = testing::finish(child);
+        if (!outcome.exited) ++interrupted;
+        const int copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
+        if (copies != 0 && copies != 1) ++partial;
+        if ((outcome.exited && (outcome.status != 0 || copies != 1)) || (!outcome.exited && -outcome.status != signal))
+            ++wrongEnding;
+    }
+    std::cout << "signal " << signal << ": " << runs << " runs, " << interrupted << " ended by the signal, " << partial
+              << " partial or interleaved copies, " << wrongEnding << " other endings\n";
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(wrongEnding, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalSoak, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL));
+
+// Ctrl-C reaches a run that waits for a stalled info.txt, and the files stay as they were.
+TEST(Signals, CtrlCEndsARunWaitingForAStalledPipe) {
+    const ScratchDir dir;
+    dir.write("mandel.pov", earlierBytes);
+    ASSERT_EQ(::mkfifo((dir / "info.txt").c_str(), 0666), 0);
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    const int feed = ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    ASSERT_EQ(::write(feed, exampleInfo.data(), 100), 100);
+    sleepFor(200000);
+    ::kill(child.pid, SIGINT);
+    const Outcome outcome = testing::finish(child);
+    ::close(feed);
+    EXPECT_FALSE(outcome.exited);
+    EXPECT_EQ(-outcome.status, SIGINT) << "a shell shows 130 for this";
+    EXPECT_EQ(dir.read("mandel.pov"), earlierBytes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs at once.
+
+// 40 runs of each job into one file: 40 whole copies, in whatever order, every run ends well.
+TEST(RunsAtOnce, FortyRunsGiveFortyWholeCopies) {
+    for (const Job& job : jobs) {
+        for (const bool withEarlier : {true, false}) {
+            SCOPED_TRACE(std::string(job.word) + (withEarlier ? ", earlier bytes" : ", no file before"));
+            const ScratchDir dir;
+            dir.write("info.txt", exampleInfo);
+            if (withEarlier) dir.write(job.file, earlierBytes);
+            std::vector<Child> children;
+            for (int i = 0; i < 40; ++i) children.push_back(testing::start({TAMRIX_BINARY, job.word}, dir.path()));
+            for (Child& child : children) {
+                const Outcome outcome = testing::finish(child);
+                EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << "\n" << outcome.out;
+            }
+            EXPECT_EQ(wholeCopies(dir.read(job.file), withEarlier ? earlierBytes : "", cleanCopy(job)), 40);
+        }
+    }
+}
+
+// Runs that fail for want of room beside runs that succeed: the failing ones cut back only
+// their own bytes, never a scene another run wrote, and never remove the file.
+TEST(RunsAtOnce, FailingRunsBesideSucceedingOnesTakeNothingOfTheirs) {
+    const Job& job = jobs[1];
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    dir.write(job.file, earlierBytes);
+    Limits noRoom;
+    noRoom.fileSize = earlierBytes.size() + cleanCopy(job).size() / 2;
+    std::vector<Child> succeeding;
+    std::vector<Child> failing;
+    for (int i = 0; i < 20; ++i) {
+        succeeding.push_back(testing::start({TAMRIX_BINARY, job.word}, dir.path()));
+        failing.push_back(testing::start({TAMRIX_BINARY, job.word}, dir.path(), noRoom));
+    }
+    for (Child& child : succeeding) {
+        const Outcome outcome = testing::finish(child);
+        EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.out;
+    }
+    for (Child& child : failing) {
+        const Outcome outcome = testing::finish(child);
+        ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status;
+        EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
+        EXPECT_EQ(lastRow(outcome.out).rfind("Error 61  at pgm-ctr: 5", 0), 0u) << outcome.out;
+    }
+    EXPECT_EQ(wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job)), 20);
+}
+
+// A run waiting for another run's lock is not stuck for good: it appends once the lock goes.
+TEST(RunsAtOnce, ARunWaitsForTheLockThenAppends) {
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    dir.write("mandel.pov", earlierBytes);
+    const int held = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    sleepFor(300000);
+    EXPECT_EQ(dir.read("mandel.pov"), earlierBytes);
+    ::close(held);
+    const Outcome outcome = testing::finish(child);
+    EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.out;
+    EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Memory that runs out.
+
+// Each allocation of a run in turn fails, in a build of the program for this test alone:
+// the run ends with the report for 14 (or, where not even that can be shown, silently)
+// and exit status 14, nothing on standard error, the file with zero or one whole copy.
+TEST(OutOfMemory, EveryAllocationThatFailsEndsInError14) {
+#ifndef TAMRIX_FAILING_NEW
+    GTEST_SKIP() << "no build of the program with a failing allocator here";
+#else
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.word);
+        bool reachedTheEnd = false;
+        for (int n = 0; n < 2000 && !reachedTheEnd; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+            const ScratchDir dir;
+            dir.write("info.txt", exampleInfo);
+            dir.write(job.file, earlierBytes);
+            Limits limits;
+            limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}};
+            const Outcome outcome = testing::run({TAMRIX_FAILING_NEW, job.word}, dir.path(), limits);
+            ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
+            const int copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
+            if (outcome.status == 0) {
+                reachedTheEnd = true;
+                EXPECT_EQ(copies, 1);
+                continue;
+            }
+            EXPECT_EQ(outcome.status, errorNumber(RunError::outOfTextSpace)) << outcome.out;
+            EXPECT_EQ(outcome.out.find("terminate"), std::string::npos) << outcome.out;
+            const std::string last = lastRow(outcome.out);
+            if (!last.empty() && last.rfind("Error", 0) == 0) {
+                EXPECT_EQ(last, report(RunError::outOfTextSpace, Site::runMemory));
+            }
+            EXPECT_EQ(copies, 0);
+        }
+        EXPECT_TRUE(reachedTheEnd);
+    }
+#endif
+}
+
+// A real limit on the address space, raised step by step: below some limit the program
+// cannot be loaded at all; above it every run ends in a whole scene or in error 14.
+TEST(OutOfMemory, AnAddressSpaceLimitEndsInAWholeSceneOrError14) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker cannot run under an address space limit";
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address checker cannot run under an address space limit";
+#endif
+#endif
+    if (std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr) GTEST_SKIP() << "the emulator needs room of its own";
+    std::map<int, int> endings;
+    bool loaded = false;
+    for (rlim_t megabytes = 1; megabytes <= 64; ++megabytes) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        dir.write("mandel.pov", earlierBytes);
+        Limits limits;
+        limits.addressSpace = megabytes << 20;
+        const Outcome outcome = testing::run({TAMRIX_BINARY, "2"}, dir.path(), limits);
+        // A program linked statically that does not fit is ended by the kernel during exec,
+        // with SIGSEGV and before it has shown anything; it is not the program's doing.
+        if (!loaded && !outcome.exited && -outcome.status == SIGSEGV && outcome.out.empty()) continue;
+        loaded = true;
+        ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
+        ++endings[outcome.status];
+        EXPECT_EQ(outcome.out.find("terminate"), std::string::npos) << outcome.out;
+        const int copies = wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1]));
+        if (outcome.status == 0) {
+            EXPECT_EQ(copies, 1);
+            break;
+        }
+        EXPECT_EQ(copies, 0);
+        // The loader's own failure (127) comes before the program runs at all.
+        if (outcome.status != 127) {
+            EXPECT_EQ(outcome.status, errorNumber(RunError::outOfTextSpace)) << outcome.out;
+        }
+    }
+    EXPECT_EQ(endings.count(0), 1u) << "no limit up to 64 MB let the run succeed";
+#endif
+}
+
+// ---------------------------------------------------------------------------------------
+// Files that come slowly or would make the run wait.
+
+// info.txt from a FIFO fed a few bytes at a time gives the scene the same bytes in a plain
+// file give.
+TEST(SlowFiles, ASlowPipeAsInfoTxtGivesTheSameScene) {
+    const ScratchDir dir;
+    dir.write("mandel.pov", earlierBytes);
+    ASSERT_EQ(::mkfifo((dir / "info.txt").c_str(), 0666), 0);
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    const int feed = ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    for (std::size_t at = 0; at < exampleInfo.size(); at += 126) {
+        const std::size_t size = std::min<std::size_t>(126, exampleInfo.size() - at);
+        ASSERT_EQ(::write(feed, exampleInfo.data() + at, size), static_cast<ssize_t>(size));
+        sleepFor(20000);
+    }
+    ::close(feed);
+    const Outcome outcome = testing::finish(child);
+    EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.out;
+    EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
+}
+
+// Output files that are not plain files are refused at once, with 75, and get nothing.
+TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        Job job;
+    };
+    for (const Case& c : {Case{"a FIFO nobody reads as the scene", jobs[1]}, Case{"a FIFO as the guide", jobs[2]},
+                          Case{"a link to info.txt as the scene", jobs[0]}}) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        const bool link = std::string(c.what).find("link") != std::string::npos;
+        if (link) {
+            fs::create_symlink("info.txt", dir / c.job.file);
+        } else {
+            ASSERT_EQ(::mkfifo((dir / c.job.file).c_str(), 0666), 0);
+        }
+        Child child = testing::start({TAMRIX_BINARY, c.job.word}, dir.path());
+        // A run that waited would be ended here, and the case would fail.
+        std::atomic<bool> ended{false};
+        std::thread watchdog([pid = child.pid, &ended] {
+            for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
+            if (!ended) ::kill(pid, SIGKILL);
+        });
+        const Outcome outcome = testing::finish(child);
+        ended = true;
+        watchdog.join();
+        ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited";
+        EXPECT_EQ(outcome.status, errorNumber(RunError::accessDenied)) << outcome.out;
+        const Site site = std::string(c.job.word) == "makedoc" ? Site::openDocumentation : Site::openSceneFile;
+        EXPECT_EQ(lastRow(outcome.out), report(RunError::accessDenied, site)) << outcome.out;
+        EXPECT_EQ(dir.read("info.txt"), exampleInfo);
+        EXPECT_EQ(link ? fs::is_symlink(dir / c.job.file) : fs::is_fifo(dir / c.job.file), true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// What a watcher sees while the run waits: the screen is brought up to date before each
+// read, opening and write.
+
+// The lines read so far are on standard output while info.txt stalls.
+TEST(Watching, TheLinesReadSoFarAreShownWhileInfoTxtStalls) {
+    const ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir / "info.txt").c_str(), 0666), 0);
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    const int feed = ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    // Five lines: more than the first 128-byte block, which holds the first four whole.
+    const std::size_t firstFive = exampleInfo.find("Light vector");
+    ASSERT_GT(firstFive, 128u);
+    ASSERT_EQ(::write(feed, exampleInfo.data(), firstFive), static_cast<ssize_t>(firstFive));
+    sleepFor(500000);
+    std::string shown;
+    char buffer[4096];
+    ::fcntl(child.output, F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_NE(shown.find("Lviewer 3-D view information"), std::string::npos) << shown;
+    ::fcntl(child.output, F_SETFL, 0);
+    ::write(feed, exampleInfo.data() + firstFive, exampleInfo.size() - firstFive);
+    ::close(feed);
+    const Outcome outcome = testing::finish(child);
+    EXPECT_TRUE(outcome.exited && outcome.status == 0);
+}
+
+// The whole announcement, "Done!" included, is shown while the opening of the scene waits
+// for another run's lock.
+TEST(Watching, TheAnnouncementIsShownBeforeAnOpeningThatWaits) {
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    dir.write("mandel.pov", earlierBytes);
+    const int held = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    sleepFor(500000);
+    std::string shown;
+    char buffer[4096];
+    ::fcntl(child.output, F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_NE(shown.find("Done!"), std::string::npos) << shown;
+    ::fcntl(child.output, F_SETFL, 0);
+    ::close(held);
+    const Outcome outcome = testing::finish(child);
+    EXPECT_TRUE(outcome.exited && outcome.status == 0);
+}
+
+}  // namespace
+}  // namespace tamrix
