@@ -307,6 +307,12 @@ Extended roundToWholeEven(const Extended& a) {
     return a.negative() ? -r : r;  // keeps the sign of a zero result
 }
 
+std::int64_t wholeValue(const Extended& x) {
+    if (x.kind() != Extended::Kind::finite || x.exponent() < 0 || x.exponent() > 62) return 0;
+    const auto magnitude = static_cast<std::int64_t>(x.significand() >> (63 - x.exponent()));
+    return x.negative() ? -magnitude : magnitude;
+}
+
 Extended exp2Minus1(const Extended& x) {
     if (x.isZero()) return x;
     if (x.kind() != Extended::Kind::finite || x.negative() || x.exponent() > -2) return Extended::nan();

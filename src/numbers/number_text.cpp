@@ -1,10 +1,10 @@
 #include "numbers/number_text.h"
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 
+#include "numbers/power_of_ten.h"
 #include "numbers/wide_int.h"
 
 // The scanning steps of parseNumber are small and called from its one loop; inlined, the
@@ -21,97 +21,6 @@ namespace {
 
 constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
 
-// log2(10) rounded to 64 significant bits: 0xd49a784bcd1b8afe * 2^-62.
-// (A function, not a global, so that it is ready whenever another file's start-up needs it.)
-Extended l2t() { return Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL); }
-
-constexpr std::array<std::uint64_t, 19> exactPowers = [] {
-    std::array<std::uint64_t, 19> p{};
-    std::uint64_t v = 1;
-    for (auto& x : p) {
-        x = v;
-        v *= 10;
-    }
-    return p;
-}();
-
-// The whole number held by a whole-valued finite Extended below 2^63 in magnitude.
-std::int64_t wholeValue(const Extended& whole) {
-    if (!whole.isFinite() || whole.isZero() || whole.exponent() < 0) return 0;
-    const auto magnitude = static_cast<std::int64_t>(whole.significand() >> (63 - whole.exponent()));
-    return whole.negative() ? -magnitude : magnitude;
-}
-
-// 10^n from log2(10), for n outside 0..18: m is 2^(r/2) squared, r the fraction of n * log2(10).
-PowerOfTen computePowerOfTen(int n) {
-    ArithFlags flags;
-    const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
-    const Extended whole = floorToWhole(t);
-    const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
-    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
-    const Extended v = add(w, Extended::fromInt64(1), flags);
-    const Extended m = multiply(v, v, flags);
-    return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
-}
-
-// The exact powers 10^0..10^18, ready at compile time: 10^n = m * 2^e with m the power's
-// bits moved up to the top of the significand.
-struct ExactPower {
-    std::uint64_t significand = 0;
-    std::int32_t e = 0;
-    std::uint64_t reciprocal = 0;
-};
-constexpr std::array<ExactPower, 19> exactPowerParts = [] {
-    std::array<ExactPower, 19> t{};
-    for (std::size_t n = 0; n < t.size(); ++n) {
-        const int lz = std::countl_zero(exactPowers[n]);
-        t[n].significand = exactPowers[n] << lz;
-        t[n].e = 63 - lz;
-        t[n].reciprocal = wide::reciprocal(t[n].significand);
-    }
-    return t;
-}();
-
-PowerOfTen exactPower(int n) {
-    const ExactPower& p = exactPowerParts[static_cast<std::size_t>(n)];
-    return PowerOfTen{Extended::fromParts(false, 0, p.significand), p.e, p.reciprocal};
-}
-
-// powerOfTen is pure, and each of the other values the program can ask for is worked out
-// the first time it is asked for: a run needs only a handful of them, and working out
-// all of them would cost more than the rest of a conversion. An entry is written by the
-// one thread that claims it and published by the release store of its state; a thread
-// that finds an entry being written works the value out for itself.
-constexpr int cachedPowerLimit = 400;
-constexpr std::size_t cachedPowerCount = 2 * cachedPowerLimit + 1;
-enum : std::uint8_t { powerMissing, powerBeingWritten, powerReady };
-constinit std::array<std::atomic<std::uint8_t>, cachedPowerCount> cachedPowerState{};
-constinit std::array<PowerOfTen, cachedPowerCount> cachedPowers{};
-
-const PowerOfTen* readyPower(std::size_t index) {
-    return cachedPowerState[index].load(std::memory_order_acquire) == powerReady ? &cachedPowers[index] : nullptr;
-}
-
-PowerOfTen cachedPower(int n) {
-    const auto index = static_cast<std::size_t>(n + cachedPowerLimit);
-    if (const PowerOfTen* ready = readyPower(index)) return *ready;
-    const PowerOfTen p = computePowerOfTen(n);
-    std::uint8_t expected = powerMissing;
-    if (cachedPowerState[index].compare_exchange_strong(expected, powerBeingWritten, std::memory_order_relaxed)) {
-        cachedPowers[index] = p;
-        cachedPowerState[index].store(powerReady, std::memory_order_release);
-    }
-    return p;
-}
-
-// The significand and the whole power of two of powerOfTen(n): 10^n is close to
-// significand * 2^(e - 63).
-ExactPower powerParts(int n) {
-    if (n >= 0 && n <= 18) return exactPowerParts[static_cast<std::size_t>(n)];
-    const PowerOfTen p = powerOfTen(n);
-    return ExactPower{p.m.significand(), p.m.exponent() + p.e, p.mReciprocal};
-}
-
 // R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
 // powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
 // less what they need for operands this never sees. With B below 10^18 and |scale| at
@@ -123,7 +32,7 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
     const std::uint64_t b = mantissa << lz;
     std::int32_t exponent = 63 - lz;
     if (scale == 0) return Extended::fromParts(negative, exponent, b);  // B * 1, exact
-    const ExactPower p = powerParts(scale >= 0 ? scale : -scale);
+    const PowerOfTenParts p = powerOfTenParts(scale >= 0 ? scale : -scale);
     std::uint64_t kept = 0;
     bool roundBit = false;
     bool rest = false;
@@ -303,14 +212,6 @@ Extended parseIntegerForm(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-Extended log2Of10() { return l2t(); }
-
-PowerOfTen powerOfTen(int n) {
-    if (n >= 0 && n <= 18) return exactPower(n);
-    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n);
-    return computePowerOfTen(n);
-}
-
 std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
     if (!x.isFinite()) failRun(RunError::overflow, site);
     if (x.isZero()) {
@@ -333,7 +234,7 @@ std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
         // power of two can go on s first and the product is the same.
         const Extended s = Extended::fromParts(false, e + p.e, x.significand());
         Extended y = multiply(s, p.m, flags);
-        static const Extended tenPow15 = Extended::fromUint64(exactPowers[15]);
+        static const Extended tenPow15 = Extended::fromUint64(exactPowersOfTen[15]);
         if (compare(y, tenPow15) < 0) {
             y = multiply(y, Extended::fromInt64(10), flags);
             --q;
@@ -414,7 +315,7 @@ Extended parseNumber(std::string_view text) {
         fractionDigits = static_cast<std::size_t>(p - fractionStart);
         digitCount += fractionDigits;
         if (digitCount > 18) return Extended::zero();
-        mantissa = mantissa * exactPowers[fractionDigits] + fraction;
+        mantissa = mantissa * exactPowersOfTen[fractionDigits] + fraction;
     }
     if (digitCount == 0 || digitCount > 18) return Extended::zero();
 

@@ -2,6 +2,7 @@
 // the text one character at a time, and scaling with the general-purpose operations of
 // Extended. The fast versions must give the same bits on every text.
 #include "numbers/number_text.h"
+#include "numbers/power_of_ten.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "numbers/number_text.h"
+#include "numbers/power_of_ten.h"
 
 #include <gtest/gtest.h>
 

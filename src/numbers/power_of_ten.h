@@ -1,0 +1,44 @@
+// The powers of ten of the number text, as Extended significands with a power of two:
+// exact for 10^0..10^18, and from log2(10) for the others, the same steps whichever
+// thread asks first.
+//
+//   powerOfTen(3)    -> m = 1.953125, e = 9       (10^3 = 1.953125 * 2^9, exact)
+//   powerOfTen(-1)   -> m = 1.6 (rounded), e = -4
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "numbers/extended.h"
+
+namespace tamrix {
+
+struct PowerOfTen {
+    Extended m;          // 1 <= m < 2
+    std::int32_t e = 0;  // 10^n is close to m * 2^e
+    std::uint64_t mReciprocal = 0;  // divisorReciprocal(m), for dividing by m
+};
+PowerOfTen powerOfTen(int n);
+// log2(10) rounded to 64 significant bits, the constant of powerOfTen.
+Extended log2Of10();
+
+// 10^0..10^18, the powers a 64-bit integer holds.
+inline constexpr std::array<std::uint64_t, 19> exactPowersOfTen = [] {
+    std::array<std::uint64_t, 19> p{};
+    std::uint64_t v = 1;
+    for (auto& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+// powerOfTen(n) for n >= 0 as bare parts: 10^n is close to significand * 2^(e - 63).
+struct PowerOfTenParts {
+    std::uint64_t significand = 0;  // top bit set
+    std::int32_t e = 0;
+    std::uint64_t reciprocal = 0;   // wide::reciprocal(significand)
+};
+PowerOfTenParts powerOfTenParts(int n);
+
+}  // namespace tamrix
