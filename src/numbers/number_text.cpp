@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "numbers/power_of_ten.h"
+#include "numbers/rounding.h"
 #include "numbers/wide_int.h"
 
 // The scanning steps of parseNumber are small and called from its one loop; inlined, the
@@ -33,9 +34,7 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
     std::int32_t exponent = 63 - lz;
     if (scale == 0) return Extended::fromParts(negative, exponent, b);  // B * 1, exact
     const PowerOfTenParts p = powerOfTenParts(scale >= 0 ? scale : -scale);
-    std::uint64_t kept = 0;
-    bool roundBit = false;
-    bool rest = false;
+    RoundingBits bits;
     if (scale > 0) {
         wide::U128 product = wide::mul64(b, p.significand);
         exponent += p.e;
@@ -44,9 +43,7 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
         } else {
             product = wide::shiftLeft(product, 1);
         }
-        kept = product.hi;
-        roundBit = (product.lo >> 63) != 0;
-        rest = (product.lo << 1) != 0;
+        bits = dropBits(product, 64, false);
     } else {
         // Scale the dividend so that the quotient has its top bit set.
         exponent -= p.e;
@@ -55,16 +52,10 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
             n = wide::U128{b, 0};
             --exponent;
         }
-        std::uint64_t r = 0;
-        kept = wide::div128ByNormalized(n, p.significand, p.reciprocal, r);
-        // The remainder against half the divisor gives the next bit and whether more follow.
-        roundBit = r >= p.significand - r;
-        rest = r != 0 && r != p.significand - r;
+        bits = quotientBits(n, p.significand, p.reciprocal);
     }
-    // Rounded without branches: the round bit is as likely set as not.
-    const std::uint64_t up = static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(rest) | (kept & 1));
-    const std::uint64_t rounded = kept + up;
-    const bool carried = rounded < kept;  // out of 64 bits: 2^64 = 2^63 * 2
+    const std::uint64_t rounded = roundNearestEven(bits);
+    const bool carried = rounded < bits.kept;  // out of 64 bits: 2^64 = 2^63 * 2
     exponent += carried ? 1 : 0;
     return Extended::fromParts(negative, exponent, carried ? topBit : rounded);
 }
@@ -348,19 +339,7 @@ float roundToSingle(const Extended& x, Site site) {
     if (e > 127) failRun(RunError::overflow, site);
     // Keep 24 bits, fewer below 2^-126 where the step is 2^-149.
     const int shift = 40 + (e < -126 ? (-126 - e) : 0);
-    const std::uint64_t sig = x.significand();
-    std::uint64_t kept = 0;
-    bool roundBit = false;
-    bool rest = false;
-    if (shift < 64) {
-        kept = sig >> shift;
-        roundBit = ((sig >> (shift - 1)) & 1) != 0;
-        rest = (sig & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
-    } else if (shift == 64) {
-        roundBit = (sig & topBit) != 0;
-        rest = (sig << 1) != 0;
-    }
-    if (roundBit && (rest || (kept & 1) != 0)) ++kept;
+    const std::uint64_t kept = roundNearestEven(dropBits(wide::U128{x.significand(), 0}, 64 + shift, false));
     // With the leading bit included, kept adds one to the exponent field; a carry to
     // 2^24 moves on to the next binade by itself, and a subnormal that rounds up to
     // 2^23 becomes the smallest normal.
