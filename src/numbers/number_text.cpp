@@ -106,6 +106,87 @@ int decimalExponentEstimate(std::int32_t e) {
     return static_cast<int>((static_cast<std::int64_t>(e) * log10Of2 + (std::int64_t{1} << 39)) >> 40);
 }
 
+// The value of a finite non-zero x as digits * 10^scale: the whole number itself when it
+// has at most 16 digits, otherwise rounded to 16 significant digits, ties to even
+// (a rounding up to 10^16 leaves seventeen, the last a zero).
+struct DecimalDigits {
+    char digits[24];
+    int count = 0;
+    int scale = 0;
+};
+
+DecimalDigits sixteenDigits(const Extended& x) {
+    DecimalDigits d;
+    const std::int32_t e = x.exponent();
+    const int k = decimalExponentEstimate(e);
+    const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
+    if (whole && k >= 0 && k <= 15) {
+        d.count = writeDecimal(x.significand() >> (63 - e), d.digits);
+        return d;
+    }
+    ArithFlags flags;
+    d.scale = k - 15;
+    const PowerOfTen p = powerOfTen(15 - k);
+    // R(s * m) * 2^(e + E): y lies near 10^15, far inside the exponent range, so the
+    // power of two can go on s first and the product is the same.
+    const Extended s = Extended::fromParts(false, e + p.e, x.significand());
+    Extended y = multiply(s, p.m, flags);
+    static const Extended tenPow15 = Extended::fromUint64(exactPowersOfTen[15]);
+    if (compare(y, tenPow15) < 0) {
+        y = multiply(y, Extended::fromInt64(10), flags);
+        --d.scale;
+    }
+    d.count = writeDecimal(static_cast<std::uint64_t>(wholeValue(roundToWholeEven(y))), d.digits);
+    return d;
+}
+
+// The number text of (-1)^negative * digits * 10^scale: for a scale of -16..0 the digits
+// with the last -scale of them after a point, for any other one digit before the point
+// and an exponent; trailing zeros after the point dropped; a sign position before and a
+// blank after.
+std::size_t layOutDigits(bool negative, const DecimalDigits& d, char* out) {
+    std::size_t len = 0;
+    out[len++] = negative ? '-' : ' ';
+    auto put = [&](const char* from, int count) {
+        std::memcpy(out + len, from, static_cast<std::size_t>(count));
+        len += static_cast<std::size_t>(count);
+    };
+    const char* const digits = d.digits;
+    const int nd = d.count;
+    const int q = d.scale;
+    if (q == 0) {
+        put(digits, nd);
+    } else if (q < 0 && -q <= 16) {
+        const int f = -q;
+        put(digits, nd - f);
+        const int kept = withoutTrailingZeros(digits + (nd - f), f);
+        if (kept > 0) {
+            out[len++] = '.';
+            put(digits + (nd - f), kept);
+        }
+    } else {
+        out[len++] = digits[0];
+        const int kept = withoutTrailingZeros(digits + 1, nd - 1);
+        if (kept > 0) {
+            out[len++] = '.';
+            put(digits + 1, kept);
+        }
+        const int exponent = nd - 1 + q;
+        out[len++] = 'E';
+        out[len++] = exponent < 0 ? '-' : '+';
+        const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+        if (magnitude < 1000) {
+            out[len++] = static_cast<char>('0' + magnitude / 100);
+            out[len++] = digitPairs[(magnitude % 100) * 2];
+            out[len++] = digitPairs[(magnitude % 100) * 2 + 1];
+        } else {
+            len += static_cast<std::size_t>(writeDecimal(magnitude, out + len));
+        }
+    }
+    out[len++] = ' ';
+    return len;
+}
+
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Eight characters at p, first in the lowest byte whatever the byte order of the machine.
@@ -209,68 +290,7 @@ std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
         std::memcpy(out, " 0 ", 3);
         return 3;
     }
-    char digits[24];
-    int nd = 0;
-    int q = 0;
-    const std::int32_t e = x.exponent();
-    const int k = decimalExponentEstimate(e);
-    const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
-    if (whole && k >= 0 && k <= 15) {
-        nd = writeDecimal(x.significand() >> (63 - e), digits);
-    } else {
-        ArithFlags flags;
-        q = k - 15;
-        const PowerOfTen p = powerOfTen(15 - k);
-        // R(s * m) * 2^(e + E): y lies near 10^15, far inside the exponent range, so the
-        // power of two can go on s first and the product is the same.
-        const Extended s = Extended::fromParts(false, e + p.e, x.significand());
-        Extended y = multiply(s, p.m, flags);
-        static const Extended tenPow15 = Extended::fromUint64(exactPowersOfTen[15]);
-        if (compare(y, tenPow15) < 0) {
-            y = multiply(y, Extended::fromInt64(10), flags);
-            --q;
-        }
-        const Extended rounded = roundToWholeEven(y);
-        nd = writeDecimal(static_cast<std::uint64_t>(wholeValue(rounded)), digits);
-    }
-
-    std::size_t len = 0;
-    out[len++] = x.negative() ? '-' : ' ';
-    auto put = [&](const char* from, int count) {
-        std::memcpy(out + len, from, static_cast<std::size_t>(count));
-        len += static_cast<std::size_t>(count);
-    };
-    if (q == 0) {
-        put(digits, nd);
-    } else if (q < 0 && -q <= 16) {
-        const int f = -q;
-        put(digits, nd - f);
-        const int kept = withoutTrailingZeros(digits + (nd - f), f);
-        if (kept > 0) {
-            out[len++] = '.';
-            put(digits + (nd - f), kept);
-        }
-    } else {
-        out[len++] = digits[0];
-        const int kept = withoutTrailingZeros(digits + 1, nd - 1);
-        if (kept > 0) {
-            out[len++] = '.';
-            put(digits + 1, kept);
-        }
-        const int exponent = nd - 1 + q;
-        out[len++] = 'E';
-        out[len++] = exponent < 0 ? '-' : '+';
-        const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
-        if (magnitude < 1000) {
-            out[len++] = static_cast<char>('0' + magnitude / 100);
-            out[len++] = digitPairs[(magnitude % 100) * 2];
-            out[len++] = digitPairs[(magnitude % 100) * 2 + 1];
-        } else {
-            len += static_cast<std::size_t>(writeDecimal(magnitude, out + len));
-        }
-    }
-    out[len++] = ' ';
-    return len;
+    return layOutDigits(x.negative(), sixteenDigits(x), out);
 }
 
 std::string formatNumber(const Extended& x, Site site) {
