@@ -333,7 +333,9 @@ Extended exp2Minus1(const Extended& x) {
     bool sticky = uSticky;
     U128 q = wide::mulHigh128(top, acc, sticky);  // u * f * 2^(253 + lzP - e - 128)
     const int lzQ = wide::countLeadingZeros(q);
-    // Bring the product's top bit to bit 127; the few bits this needs come from below.
+    // Bring the product's top bit to bit 127, at most two places up (top has bit 127 set,
+    // acc = f * 2^126 with f >= 1). The bits shifted in are zeros; what the truncated
+    // product dropped lies far below the round bit and is in `sticky`.
     if (lzQ > 0) {
         q = wide::shiftLeft(q, lzQ);
     }

@@ -25,7 +25,7 @@ constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
 // R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
 // powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
 // less what they need for operands this never sees. With B below 10^18 and |scale| at
-// most 324 the result lies far inside the exponent range, so it is always rounded to
+// most 306 the result lies far inside the exponent range, so it is always rounded to
 // the full 64 bits and the power of two can go on m first.
 Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
     if (mantissa == 0) return Extended::zero(negative);
