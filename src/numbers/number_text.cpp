@@ -32,7 +32,7 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
     const int lz = std::countl_zero(mantissa);
     const std::uint64_t b = mantissa << lz;
     std::int32_t exponent = 63 - lz;
-    if (scale == 0) return Extended::fromParts(negative, exponent, b);  // B * 1, exact
+    if (scale == 0) return Extended::fromParts(negative, exponent, b | topBit);  // B * 1, exact
     const PowerOfTenParts p = powerOfTenParts(scale >= 0 ? scale : -scale);
     RoundingBits bits;
     if (scale > 0) {
@@ -45,19 +45,21 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
         }
         bits = dropBits(product, 64, false);
     } else {
-        // Scale the dividend so that the quotient has its top bit set.
+        // The dividend is b * 2^63, or b * 2^64 when b < m, so that the quotient has its
+        // top bit set. Multiplied by the inverse of m unless that lies too close to call.
         exponent -= p.e;
-        wide::U128 n{b >> 1, b << 63};
-        if (b < p.significand) {
-            n = wide::U128{b, 0};
-            --exponent;
+        const bool below = b < p.significand;
+        exponent -= below ? 1 : 0;
+        if (!quotientBitsByInverse(b, p.significand, p.inverse, bits)) [[unlikely]] {
+            const wide::U128 n = below ? wide::U128{b, 0} : wide::U128{b >> 1, b << 63};
+            bits = quotientBits(n, p.significand, wide::reciprocal(p.significand));
         }
-        bits = quotientBits(n, p.significand, p.reciprocal);
     }
     const std::uint64_t rounded = roundNearestEven(bits);
     const bool carried = rounded < bits.kept;  // out of 64 bits: 2^64 = 2^63 * 2
     exponent += carried ? 1 : 0;
-    return Extended::fromParts(negative, exponent, carried ? topBit : rounded);
+    // The top bit is set either way; saying so spares fromParts its count of leading zeros.
+    return Extended::fromParts(negative, exponent, (carried ? topBit : rounded) | topBit);
 }
 
 // Two decimal digits at a time.
@@ -189,6 +191,12 @@ std::size_t layOutDigits(bool negative, const DecimalDigits& d, char* out) {
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// A blank before a number: space, tab or line feed.
+bool isBlank(unsigned char c) {
+    constexpr std::uint64_t blanks = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n');
+    return c <= ' ' && ((blanks >> c) & 1) != 0;
+}
+
 // Eight characters at p, first in the lowest byte whatever the byte order of the machine.
 std::uint64_t loadEight(const char* p) {
     std::uint64_t v = 0;
@@ -200,9 +208,8 @@ std::uint64_t loadEight(const char* p) {
     return v;
 }
 
-// The value of eight decimal digits, first digit in the lowest byte.
+// The value of eight digit values 0..9, one a byte, first digit in the lowest byte.
 std::uint32_t valueOfEightDigits(std::uint64_t v) {
-    v -= 0x3030303030303030ULL;
     v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
     v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
          (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
@@ -225,34 +232,84 @@ TAMRIX_INLINE std::uint64_t loadUpToEight(const char* start, const char* p, cons
 constexpr std::array<std::uint64_t, 9> digitScales = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
                                                       100000000};
 
+// The count of digits at the start of eight characters, 8 when all are digits. A byte's
+// top bit is set below when it lies below 0x30 or above 0x39; carries and borrows run
+// only from a byte that is no digit to the bytes after it, so the first such byte is
+// always marked.
+TAMRIX_INLINE int leadingDigits(std::uint64_t eight) {
+    const std::uint64_t notDigit =
+        ((eight + 0x4646464646464646ULL) | (eight - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    return std::countr_zero(notDigit) / 8;
+}
+
+// The value of the first `count` (1..8) characters of eight, all digits.
+TAMRIX_INLINE std::uint32_t valueOfLeadingDigits(std::uint64_t eight, int count) {
+    // The digits' values (no borrow reaches them), moved to the top with zeros below.
+    return valueOfEightDigits((eight - 0x3030303030303030ULL) << (8 * (8 - count)));
+}
+
 // Adds the run of digits at p to `value`, digit by digit (modulo 2^64), and returns the
-// end of the run. Eight characters at a time: a byte is a digit when it lies in 0x30..0x39.
+// end of the run. Eight characters at a time.
 TAMRIX_INLINE const char* accumulateDigits(const char* start, const char* p, const char* end, std::uint64_t& value) {
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t zeros = 0x3030303030303030ULL;
     std::uint64_t v = value;
     for (;;) {
         const std::uint64_t eight = loadUpToEight(start, p, end);
-        const std::uint64_t seven = eight & low7;
-        const std::uint64_t aboveNine = seven + 0x4646464646464646ULL;   // top bit: byte > 0x39
-        const std::uint64_t fromZero = seven + 0x5050505050505050ULL;    // top bit: byte >= 0x30
-        const std::uint64_t notDigit = ~(fromZero & ~aboveNine & ~eight) & high;
-        if (notDigit == 0) {
-            v = v * 100000000 + valueOfEightDigits(eight);
-            p += 8;
-            continue;
-        }
-        const int count = std::countr_zero(notDigit) / 8;
-        if (count > 0) {
-            // The digits moved to the top, '0' in the bytes below them.
-            const int gap = 8 * (8 - count);
-            v = v * digitScales[static_cast<std::size_t>(count)] + valueOfEightDigits((eight << gap) | (zeros >> (64 - gap)));
-            p += count;
-        }
-        value = v;
-        return p;
+        const int count = leadingDigits(eight);
+        if (count == 0) break;
+        v = v * digitScales[static_cast<std::size_t>(count)] + valueOfLeadingDigits(eight, count);
+        p += count;
+        if (count < 8) break;
     }
+    value = v;
+    return p;
+}
+
+// The digits of a decimal number from p on: whole digits, then a point and the digits of
+// the fraction, if any. Their count, and their value modulo 2^64.
+struct DecimalMantissa {
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    const char* end = nullptr;  // just after the last digit
+};
+
+TAMRIX_INLINE DecimalMantissa readMantissa(const char* start, const char* p, const char* end) {
+    DecimalMantissa m;
+    const char* const from = p;
+    std::uint64_t eight = loadUpToEight(start, p, end);
+    const int wholeDigits = leadingDigits(eight);
+    if (wholeDigits == 8) {
+        // A long whole part; the fraction on its own, so that its digits are not waiting
+        // for the others.
+        p = accumulateDigits(start, p, end, m.value);
+        m.digits = static_cast<std::size_t>(p - from);
+        if (p != end && *p == '.') {
+            std::uint64_t fraction = 0;
+            const char* const fractionStart = ++p;
+            p = accumulateDigits(start, p, end, fraction);
+            m.fractionDigits = static_cast<std::size_t>(p - fractionStart);
+            m.digits += m.fractionDigits;
+            if (m.digits <= 18) m.value = m.value * exactPowersOfTen[m.fractionDigits] + fraction;
+        }
+        m.end = p;
+        return m;
+    }
+    // Fewer than eight whole digits: the point taken out of the eight characters, the
+    // whole digits and the fraction's are read as one run.
+    const bool point = ((eight >> (8 * wholeDigits)) & 0xFF) == '.';  // zeros past the end
+    if (point) {
+        const std::uint64_t whole = (std::uint64_t{1} << (8 * wholeDigits)) - 1;  // their bytes
+        eight = (eight & whole) | (loadUpToEight(start, p + 1, end) & ~whole);
+        ++p;
+    }
+    const int count = leadingDigits(eight);
+    if (count > 0) m.value = valueOfLeadingDigits(eight, count);
+    p += count;
+    if (count == 8) p = accumulateDigits(start, p, end, m.value);
+    m.digits = static_cast<std::size_t>(p - from) - (point ? 1 : 0);
+    m.fractionDigits = point ? m.digits - static_cast<std::size_t>(wholeDigits) : 0;
+    m.end = p;
+    return m;
 }
 
 // Value of c as a digit of the integer form, 99 when it is none.
@@ -302,7 +359,7 @@ std::string formatNumber(const Extended& x, Site site) {
 Extended parseNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (p != end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+    while (p != end && isBlank(static_cast<unsigned char>(*p))) ++p;
     if (p == end) return Extended::zero();
     if (*p == '&') return parseIntegerForm(text, static_cast<std::size_t>(p - text.data()) + 1);
 
@@ -313,24 +370,11 @@ Extended parseNumber(std::string_view text) {
     }
     // The digits go into one 64-bit number however many there are (it wraps harmlessly
     // past 19 of them); a mantissa of more than 18 digits reads as 0 anyway.
-    std::uint64_t mantissa = 0;
-    const char* const integerStart = p;
-    p = accumulateDigits(text.data(), p, end, mantissa);
-    std::size_t digitCount = static_cast<std::size_t>(p - integerStart);
-    std::size_t fractionDigits = 0;
-    if (p != end && *p == '.') {
-        // The fraction on its own, so that its digits are not waiting for the others.
-        std::uint64_t fraction = 0;
-        const char* const fractionStart = ++p;
-        p = accumulateDigits(text.data(), p, end, fraction);
-        fractionDigits = static_cast<std::size_t>(p - fractionStart);
-        digitCount += fractionDigits;
-        if (digitCount > 18) return Extended::zero();
-        mantissa = mantissa * exactPowersOfTen[fractionDigits] + fraction;
-    }
-    if (digitCount == 0 || digitCount > 18) return Extended::zero();
+    const DecimalMantissa mantissa = readMantissa(text.data(), p, end);
+    if (mantissa.digits == 0 || mantissa.digits > 18) return Extended::zero();
+    p = mantissa.end;
 
-    int scale = -static_cast<int>(fractionDigits);
+    int scale = -static_cast<int>(mantissa.fractionDigits);
     if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
         ++p;
         bool exponentNegative = false;
@@ -348,7 +392,7 @@ Extended parseNumber(std::string_view text) {
         if (scale < -306 || scale > 306) return Extended::zero();
     }
 
-    return scaledMantissa(negative, mantissa, scale);
+    return scaledMantissa(negative, mantissa.value, scale);
 }
 
 float roundToSingle(const Extended& x, Site site) {

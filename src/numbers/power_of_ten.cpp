@@ -1,7 +1,6 @@
 #include "numbers/power_of_ten.h"
 
 #include <atomic>
-#include <bit>
 #include <cstddef>
 
 #include "numbers/wide_int.h"
@@ -26,22 +25,16 @@ PowerOfTen computePowerOfTen(int n) {
     return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
 }
 
-// The exact powers, ready at compile time: 10^n = m * 2^e with m the power's bits moved up
-// to the top of the significand.
-constexpr std::array<PowerOfTenParts, 19> exactPowerParts = [] {
-    std::array<PowerOfTenParts, 19> t{};
-    for (std::size_t n = 0; n < t.size(); ++n) {
-        const int lz = std::countl_zero(exactPowersOfTen[n]);
-        t[n].significand = exactPowersOfTen[n] << lz;
-        t[n].e = 63 - lz;
-        t[n].reciprocal = wide::reciprocal(t[n].significand);
-    }
+constexpr std::array<std::uint64_t, 19> exactPowerReciprocals = [] {
+    std::array<std::uint64_t, 19> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = wide::reciprocal(exactPowerOfTenParts[n].significand);
     return t;
 }();
 
 PowerOfTen exactPower(int n) {
-    const PowerOfTenParts& p = exactPowerParts[static_cast<std::size_t>(n)];
-    return PowerOfTen{Extended::fromParts(false, 0, p.significand), p.e, p.reciprocal};
+    const auto i = static_cast<std::size_t>(n);
+    return PowerOfTen{Extended::fromParts(false, 0, exactPowerOfTenParts[i].significand), exactPowerOfTenParts[i].e,
+                      exactPowerReciprocals[i]};
 }
 
 // powerOfTen is pure, and each of the other values the program can ask for is worked out
@@ -53,16 +46,22 @@ constexpr int cachedPowerLimit = 400;
 constexpr std::size_t cachedPowerCount = 2 * cachedPowerLimit + 1;
 enum : std::uint8_t { powerMissing, powerBeingWritten, powerReady };
 constinit std::array<std::atomic<std::uint8_t>, cachedPowerCount> cachedPowerState{};
-constinit std::array<PowerOfTen, cachedPowerCount> cachedPowers{};
+// With each power the inverse of its significand, for the divisions of parseNumber.
+struct CachedPower {
+    PowerOfTen power;
+    wide::U128 inverse;
+};
+constinit std::array<CachedPower, cachedPowerCount> cachedPowers{};
 
-const PowerOfTen* readyPower(std::size_t index) {
-    return cachedPowerState[index].load(std::memory_order_acquire) == powerReady ? &cachedPowers[index] : nullptr;
+CachedPower computeCachedPower(int n) {
+    const PowerOfTen p = computePowerOfTen(n);
+    return CachedPower{p, inverse128(p.m.significand())};
 }
 
-PowerOfTen cachedPower(int n) {
+CachedPower cachedPower(int n) {
     const auto index = static_cast<std::size_t>(n + cachedPowerLimit);
-    if (const PowerOfTen* ready = readyPower(index)) return *ready;
-    const PowerOfTen p = computePowerOfTen(n);
+    if (cachedPowerState[index].load(std::memory_order_acquire) == powerReady) return cachedPowers[index];
+    const CachedPower p = computeCachedPower(n);
     std::uint8_t expected = powerMissing;
     if (cachedPowerState[index].compare_exchange_strong(expected, powerBeingWritten, std::memory_order_relaxed)) {
         cachedPowers[index] = p;
@@ -77,14 +76,13 @@ Extended log2Of10() { return l2t(); }
 
 PowerOfTen powerOfTen(int n) {
     if (n >= 0 && n <= 18) return exactPower(n);
-    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n);
+    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n).power;
     return computePowerOfTen(n);
 }
 
-PowerOfTenParts powerOfTenParts(int n) {
-    if (n >= 0 && n <= 18) return exactPowerParts[static_cast<std::size_t>(n)];
-    const PowerOfTen p = powerOfTen(n);
-    return PowerOfTenParts{p.m.significand(), p.m.exponent() + p.e, p.mReciprocal};
+PowerOfTenParts largePowerOfTenParts(int n) {
+    const CachedPower c = n <= cachedPowerLimit ? cachedPower(n) : computeCachedPower(n);
+    return PowerOfTenParts{c.power.m.significand(), c.power.m.exponent() + c.power.e, c.inverse};
 }
 
 }  // namespace tamrix

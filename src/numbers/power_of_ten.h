@@ -7,9 +7,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "numbers/extended.h"
+#include "numbers/rounding.h"
+#include "numbers/wide_int.h"
 
 namespace tamrix {
 
@@ -37,8 +41,27 @@ inline constexpr std::array<std::uint64_t, 19> exactPowersOfTen = [] {
 struct PowerOfTenParts {
     std::uint64_t significand = 0;  // top bit set
     std::int32_t e = 0;
-    std::uint64_t reciprocal = 0;   // wide::reciprocal(significand)
+    wide::U128 inverse;             // inverse128(significand)
 };
-PowerOfTenParts powerOfTenParts(int n);
+
+// The exact powers, ready at compile time: 10^n = m * 2^e with m the power's bits moved up
+// to the top of the significand.
+inline constexpr std::array<PowerOfTenParts, 19> exactPowerOfTenParts = [] {
+    std::array<PowerOfTenParts, 19> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) {
+        const int lz = std::countl_zero(exactPowersOfTen[n]);
+        t[n].significand = exactPowersOfTen[n] << lz;
+        t[n].e = 63 - lz;
+        t[n].inverse = inverse128(t[n].significand);
+    }
+    return t;
+}();
+
+PowerOfTenParts largePowerOfTenParts(int n);  // n > 18
+
+inline PowerOfTenParts powerOfTenParts(int n) {
+    if (n >= 0 && n <= 18) return exactPowerOfTenParts[static_cast<std::size_t>(n)];
+    return largePowerOfTenParts(n);
+}
 
 }  // namespace tamrix

@@ -49,6 +49,39 @@ constexpr RoundingBits quotientBits(const wide::U128& n, std::uint64_t d, std::u
     return RoundingBits{q, r >= d - r, r != 0 && r != d - r};  // 2r >= d without overflow
 }
 
+// floor(2^191 / d) for d with its top bit set (2^128 - 1 for d = 2^63): multiplied by it,
+// a number is divided by d to within 2^-64 of the quotient's last place.
+constexpr wide::U128 inverse128(std::uint64_t d) {
+    if (d == std::uint64_t{1} << 63) return wide::U128{~std::uint64_t{0}, ~std::uint64_t{0}};
+    std::uint64_t r = 0;
+    const std::uint64_t hi = wide::div128By64(wide::U128{std::uint64_t{1} << 63, 0}, d, r);
+    const std::uint64_t lo = wide::div128By64(wide::U128{r, 0}, d, r);
+    return wide::U128{hi, lo};
+}
+
+// quotientBits(n, d, ...) for n = b * 2^63 when b >= d and b * 2^64 when b < d, from the
+// product of b and inverse = inverse128(d): bits that round (roundNearestEven) to the same
+// value, or false when the product lies too close to a halfway point to tell.
+//
+// The product falls short of the exact quotient by less than 2^-63 of its last place. So
+// the quotient's fraction is above one half when the product's is, below it when the
+// product's is below it by at least that much, and between the two, a window of about
+// 2^-62 of the values, the division decides. (A quotient of b by a power of ten up to
+// 10^18 is never within 2^-43 of a halfway point: its fraction is a multiple of 5^-18.)
+constexpr bool quotientBitsByInverse(std::uint64_t b, std::uint64_t d, const wide::U128& inverse, RoundingBits& bits) {
+    const wide::U128 low = wide::mul64(b, inverse.lo);
+    const wide::U128 top = wide::addU128(wide::mul64(b, inverse.hi), wide::U128{0, low.hi});  // product >> 64
+    // When b < d the quotient has one bit more before the point. Shifted without a branch:
+    // b < d is as likely as not.
+    const int below = b < d ? 1 : 0;
+    const std::uint64_t whole = (top.hi << below) | ((top.lo >> 63) & static_cast<std::uint64_t>(below));
+    const std::uint64_t fraction = (top.lo << below) | ((low.lo >> 63) & static_cast<std::uint64_t>(below));
+    // Too close: the fraction's top 64 bits lie within 2^-63 below one half, or are one half.
+    if (fraction - ((std::uint64_t{1} << 63) - 2) <= 2) return false;
+    bits = RoundingBits{whole, (fraction >> 63) != 0, true};
+    return true;
+}
+
 // kept, or kept + 1, to nearest, ties to even; wraps to 0 when kept + 1 is 2^64. Without a
 // branch: the round bit is as likely set as not.
 constexpr std::uint64_t roundNearestEven(const RoundingBits& b) {
