@@ -3,6 +3,8 @@
 // Extended. The fast versions must give the same bits on every text.
 #include "numbers/number_text.h"
 #include "numbers/power_of_ten.h"
+#include "numbers/rounding.h"
+#include "numbers/wide_int.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,114 @@ TEST(ParseNumberDifferential, RandomTexts) {
         }
         expectSameReading(text, buffer, failures);
     }
+    EXPECT_EQ(failures, 0);
+}
+
+// Quotients that lie close to a halfway point, for the product with the inverse of the
+// divisor against the division. For an odd d and a small odd r, c = -r / d modulo 2^64
+// and H = (c * d + r) / 2^64 give b = d + H (b >= d) or b = (d + H) / 2 (b < d, when
+// d + H is even) with the quotient
+//   2^63 + (c - 1) / 2 + 1/2 + r / (2d),
+// r / (2d) from the halfway point: above it for r > 0, below it for r < 0.
+struct NearHalfway {
+    std::uint64_t b = 0;
+    std::uint64_t rounded = 0;  // the quotient rounded to nearest
+};
+
+bool nearHalfway(std::uint64_t d, std::int64_t r, bool below, NearHalfway& out) {
+    if ((d & 1) == 0) return false;
+    std::uint64_t inverse = d;  // 1 / d modulo 2^64, by Newton's steps from 3 correct bits
+    for (int i = 0; i < 5; ++i) inverse *= 2 - d * inverse;
+    const std::uint64_t c = (0 - static_cast<std::uint64_t>(r)) * inverse;
+    const wide::U128 product = wide::mul64(c, d);  // its low word is -r
+    const std::uint64_t carry = r > 0 ? 1 : 0;
+    const std::uint64_t h = product.hi + carry;
+    std::uint64_t b = d + h;
+    if (b < d) return false;  // past 64 bits
+    if (below) {
+        if ((b & 1) != 0) return false;
+        b /= 2;
+    }
+    if ((b >> 63) == 0) return false;  // not normalised
+    out.b = b;
+    out.rounded = (std::uint64_t{1} << 63) + (c - 1) / 2 + carry;
+    return true;
+}
+
+std::uint64_t dividedAndRounded(std::uint64_t b, std::uint64_t d) {
+    const wide::U128 n = b < d ? wide::U128{b, 0} : wide::U128{b >> 1, b << 63};
+    return roundNearestEven(quotientBits(n, d, wide::reciprocal(d)));
+}
+
+TEST(QuotientByInverse, AgreesWithTheDivisionNextToHalfwayPoints) {
+    std::mt19937_64 rng(1222);
+    int checked = 0;
+    int declined = 0;
+    int wrong = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const std::uint64_t d = rng() | (std::uint64_t{1} << 63) | 1;
+        const std::int64_t r = static_cast<std::int64_t>(2 * (rng() % 12) + 1) * ((k / 2) % 2 == 0 ? 1 : -1);
+        NearHalfway near;
+        if (!nearHalfway(d, r, k % 2 == 0, near)) continue;
+        const std::uint64_t slow = dividedAndRounded(near.b, d);
+        ASSERT_EQ(slow, near.rounded) << "the construction itself, d " << d << " r " << r;
+        RoundingBits bits;
+        const bool known = quotientBitsByInverse(near.b, d, inverse128(d), bits);
+        ++checked;
+        if (!known) {
+            ++declined;
+            // Declined only within 2^-62 of the halfway point: |r| / (2d) < 2^-62 needs |r| < 8.
+            if (r >= 8 || r <= -8) ADD_FAILURE() << "declined at r " << r << ", d " << d;
+        } else if (roundNearestEven(bits) != slow && ++wrong <= 10) {
+            ADD_FAILURE() << "b " << near.b << " d " << d << " r " << r;
+        }
+    }
+    EXPECT_GT(checked, 30000);
+    EXPECT_GT(declined, 1000) << checked;  // the division is really reached
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(QuotientByInverse, AgreesWithTheDivisionOnAnyOperands) {
+    std::mt19937_64 rng(2212);
+    const std::uint64_t top = std::uint64_t{1} << 63;
+    std::vector<std::uint64_t> edges = {top, top + 1, ~std::uint64_t{0}, ~std::uint64_t{0} - 1};
+    for (const std::uint64_t power : exactPowersOfTen) edges.push_back(power << std::countl_zero(power));
+    int wrong = 0;
+    for (int k = 0; k < 1000000; ++k) {
+        const std::uint64_t b = k < 64 ? edges[static_cast<std::size_t>(k) % edges.size()] : rng() | top;
+        const std::uint64_t d = k < 64 ? edges[static_cast<std::size_t>(k / 8) % edges.size()] : rng() | top;
+        RoundingBits bits;
+        if (quotientBitsByInverse(b, d, inverse128(d), bits) && roundNearestEven(bits) != dividedAndRounded(b, d) &&
+            ++wrong <= 10) {
+            ADD_FAILURE() << "b " << b << " d " << d;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Texts whose quotient lies next to a halfway point, for the powers the division may be
+// needed for (beyond 10^18): eighteen-digit mantissas M with M * 16 built as above.
+TEST(ParseNumberDifferential, QuotientsNextToHalfwayPoints) {
+    std::string buffer;
+    int failures = 0;
+    int texts = 0;
+    int divided = 0;
+    for (int n = 19; n <= 306; ++n) {
+        const PowerOfTenParts p = powerOfTenParts(n);
+        for (std::int64_t r = -601; r <= 601; r += 2) {
+            NearHalfway near;
+            if (!nearHalfway(p.significand, r, r % 4 == 1, near) || near.b % 16 != 0) continue;
+            const std::uint64_t mantissa = near.b / 16;
+            if (mantissa >= 1000000000000000000ULL) continue;
+            RoundingBits bits;
+            if (!quotientBitsByInverse(near.b, p.significand, p.inverse, bits)) ++divided;
+            ++texts;
+            expectSameReading(std::to_string(mantissa) + "e-" + std::to_string(n), buffer, failures);
+            expectSameReading("." + std::to_string(mantissa) + "E-" + std::to_string(n - 18), buffer, failures);
+        }
+    }
+    EXPECT_GT(texts, 500);
+    EXPECT_GT(divided, 0) << texts;
     EXPECT_EQ(failures, 0);
 }
 
