@@ -36,14 +36,8 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
     const PowerOfTenParts p = powerOfTenParts(scale >= 0 ? scale : -scale);
     RoundingBits bits;
     if (scale > 0) {
-        wide::U128 product = wide::mul64(b, p.significand);
         exponent += p.e;
-        if ((product.hi >> 63) != 0) {
-            ++exponent;
-        } else {
-            product = wide::shiftLeft(product, 1);
-        }
-        bits = dropBits(product, 64, false);
+        bits = productBits(b, p.significand, exponent);
     } else {
         // The dividend is b * 2^63, or b * 2^64 when b < m, so that the quotient has its
         // top bit set. Multiplied by the inverse of m unless that lies too close to call.
@@ -55,11 +49,9 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
             bits = quotientBits(n, p.significand, wide::reciprocal(p.significand));
         }
     }
-    const std::uint64_t rounded = roundNearestEven(bits);
-    const bool carried = rounded < bits.kept;  // out of 64 bits: 2^64 = 2^63 * 2
-    exponent += carried ? 1 : 0;
-    // The top bit is set either way; saying so spares fromParts its count of leading zeros.
-    return Extended::fromParts(negative, exponent, (carried ? topBit : rounded) | topBit);
+    const std::uint64_t significand = roundedSignificand(bits, exponent);
+    // The top bit is set; saying so spares fromParts its count of leading zeros.
+    return Extended::fromParts(negative, exponent, significand | topBit);
 }
 
 // Two decimal digits at a time.
@@ -126,19 +118,24 @@ DecimalDigits sixteenDigits(const Extended& x) {
         d.count = writeDecimal(x.significand() >> (63 - e), d.digits);
         return d;
     }
-    ArithFlags flags;
+    // y = R(|x| * m) * 2^E with (m, E) = powerOfTen(15 - k), and R(y * 10) when y is below
+    // 10^15: the steps of multiply, worked on the significands. y lies near 10^15, far
+    // inside the exponent range, so each step rounds to the full 64 bits and the power of
+    // two can go on first.
     d.scale = k - 15;
-    const PowerOfTen p = powerOfTen(15 - k);
-    // R(s * m) * 2^(e + E): y lies near 10^15, far inside the exponent range, so the
-    // power of two can go on s first and the product is the same.
-    const Extended s = Extended::fromParts(false, e + p.e, x.significand());
-    Extended y = multiply(s, p.m, flags);
-    static const Extended tenPow15 = Extended::fromUint64(exactPowersOfTen[15]);
-    if (compare(y, tenPow15) < 0) {
-        y = multiply(y, Extended::fromInt64(10), flags);
+    const PowerOfTenParts p = powerOfTenParts(15 - k);
+    std::int32_t ey = e + p.e;  // y = significand * 2^(ey - 63)
+    std::uint64_t y = roundedSignificand(productBits(x.significand(), p.significand, ey), ey);
+    const PowerOfTenParts& tenPow15 = exactPowerOfTenParts[15];
+    if (ey < tenPow15.e || (ey == tenPow15.e && y < tenPow15.significand)) {
+        const PowerOfTenParts& ten = exactPowerOfTenParts[1];
+        ey += ten.e;
+        y = roundedSignificand(productBits(y, ten.significand, ey), ey);
         --d.scale;
     }
-    d.count = writeDecimal(static_cast<std::uint64_t>(wholeValue(roundToWholeEven(y))), d.digits);
+    // To the nearest whole number, ties to even; y has 63 - ey (10..14) bits after the point.
+    const std::uint64_t rounded = roundNearestEven(dropBits(wide::U128{y, 0}, 64 + (63 - ey), false));
+    d.count = writeDecimal(rounded, d.digits);
     return d;
 }
 

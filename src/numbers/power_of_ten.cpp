@@ -81,7 +81,7 @@ PowerOfTen powerOfTen(int n) {
 }
 
 PowerOfTenParts largePowerOfTenParts(int n) {
-    const CachedPower c = n <= cachedPowerLimit ? cachedPower(n) : computeCachedPower(n);
+    const CachedPower c = n >= -cachedPowerLimit && n <= cachedPowerLimit ? cachedPower(n) : computeCachedPower(n);
     return PowerOfTenParts{c.power.m.significand(), c.power.m.exponent() + c.power.e, c.inverse};
 }
 

@@ -37,7 +37,7 @@ inline constexpr std::array<std::uint64_t, 19> exactPowersOfTen = [] {
     return p;
 }();
 
-// powerOfTen(n) for n >= 0 as bare parts: 10^n is close to significand * 2^(e - 63).
+// powerOfTen(n) as bare parts: 10^n is close to significand * 2^(e - 63).
 struct PowerOfTenParts {
     std::uint64_t significand = 0;  // top bit set
     std::int32_t e = 0;
@@ -57,7 +57,7 @@ inline constexpr std::array<PowerOfTenParts, 19> exactPowerOfTenParts = [] {
     return t;
 }();
 
-PowerOfTenParts largePowerOfTenParts(int n);  // n > 18
+PowerOfTenParts largePowerOfTenParts(int n);  // n outside 0..18
 
 inline PowerOfTenParts powerOfTenParts(int n) {
     if (n >= 0 && n <= 18) return exactPowerOfTenParts[static_cast<std::size_t>(n)];

@@ -49,6 +49,18 @@ constexpr RoundingBits quotientBits(const wide::U128& n, std::uint64_t d, std::u
     return RoundingBits{q, r >= d - r, r != 0 && r != d - r};  // 2r >= d without overflow
 }
 
+// a * b for a and b with their top bits set, to be rounded to 64 bits; `exponent` goes up
+// by one when the product takes all 128 bits.
+constexpr RoundingBits productBits(std::uint64_t a, std::uint64_t b, std::int32_t& exponent) {
+    wide::U128 product = wide::mul64(a, b);
+    if ((product.hi >> 63) != 0) {
+        ++exponent;
+    } else {
+        product = wide::shiftLeft(product, 1);
+    }
+    return dropBits(product, 64, false);
+}
+
 // floor(2^191 / d) for d with its top bit set (2^128 - 1 for d = 2^63): multiplied by it,
 // a number is divided by d to within 2^-64 of the quotient's last place.
 constexpr wide::U128 inverse128(std::uint64_t d) {
@@ -86,6 +98,15 @@ constexpr bool quotientBitsByInverse(std::uint64_t b, std::uint64_t d, const wid
 // branch: the round bit is as likely set as not.
 constexpr std::uint64_t roundNearestEven(const RoundingBits& b) {
     return b.kept + (static_cast<std::uint64_t>(b.roundBit) & (static_cast<std::uint64_t>(b.sticky) | (b.kept & 1)));
+}
+
+// The bits of a full-width result rounded: a significand with its top bit set, `exponent`
+// one up when the rounding carried out of 64 bits (2^64 = 2^63 * 2).
+constexpr std::uint64_t roundedSignificand(const RoundingBits& b, std::int32_t& exponent) {
+    const std::uint64_t rounded = roundNearestEven(b);
+    const bool carried = rounded < b.kept;
+    exponent += carried ? 1 : 0;
+    return carried ? std::uint64_t{1} << 63 : rounded;
 }
 
 }  // namespace tamrix

@@ -351,6 +351,80 @@ TEST(ParseNumberDifferential, QuotientsNextToHalfwayPoints) {
     EXPECT_EQ(failures, 0);
 }
 
+// The digits of formatNumber against the plain steps with the operations of Extended:
+// y = R(|x| * m) * 2^E for (m, E) = powerOfTen(15 - k), k the estimate of the decimal
+// exponent, R(y * 10) below 10^15, then y to the nearest whole number. Values of every
+// exponent, so also the digits the single-precision sweep does not check one by one.
+struct DecimalForm {
+    std::string digits;  // no leading or trailing zeros
+    int point = 0;       // value = 0.digits * 10^point
+    bool operator==(const DecimalForm&) const = default;
+};
+
+DecimalForm decimalForm(std::uint64_t whole, int scale) {
+    DecimalForm f{std::to_string(whole), 0};
+    while (!f.digits.empty() && f.digits.back() == '0') f.digits.pop_back();
+    f.point = static_cast<int>(std::to_string(whole).size()) + scale;
+    return f;
+}
+
+DecimalForm plainDigits(const Extended& x) {
+    const std::int32_t e = x.exponent();
+    constexpr std::int64_t log10Of2 = 330985980542;  // log10(2) * 2^40, rounded
+    const int k = static_cast<int>((static_cast<std::int64_t>(e) * log10Of2 + (std::int64_t{1} << 39)) >> 40);
+    const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
+    if (whole && k >= 0 && k <= 15) return decimalForm(x.significand() >> (63 - e), 0);
+    ArithFlags flags;
+    int scale = k - 15;
+    const PowerOfTen p = powerOfTen(15 - k);
+    Extended y = multiply(Extended::fromParts(false, e + p.e, x.significand()), p.m, flags);
+    if (compare(y, Extended::fromUint64(exactPowersOfTen[15])) < 0) {
+        y = multiply(y, Extended::fromInt64(10), flags);
+        --scale;
+    }
+    EXPECT_FALSE(flags.any());
+    return decimalForm(static_cast<std::uint64_t>(wholeValue(roundToWholeEven(y))), scale);
+}
+
+DecimalForm digitsOfText(const std::string& text) {
+    DecimalForm f;
+    int before = -1;
+    std::size_t i = 1;  // after the sign position
+    for (; i < text.size() && text[i] != 'E' && text[i] != ' '; ++i) {
+        if (text[i] == '.') {
+            before = static_cast<int>(f.digits.size());
+        } else {
+            f.digits += text[i];
+        }
+    }
+    f.point = before >= 0 ? before : static_cast<int>(f.digits.size());
+    if (i < text.size() && text[i] == 'E') f.point = 1 + std::stoi(text.substr(i + 1));
+    while (!f.digits.empty() && f.digits.front() == '0') {
+        f.digits.erase(0, 1);
+        --f.point;
+    }
+    while (!f.digits.empty() && f.digits.back() == '0') f.digits.pop_back();
+    return f;
+}
+
+TEST(FormatNumberDifferential, SameDigitsAsTheGeneralOperations) {
+    std::mt19937_64 rng(2026);
+    int failures = 0;
+    for (int k = 0; k < 400000; ++k) {
+        const std::uint64_t significand = rng() | (std::uint64_t{1} << 63);
+        const auto exponent = static_cast<std::int32_t>(
+            k % 4 == 0 ? static_cast<std::int64_t>(rng() % 32766) - 16382 : static_cast<std::int64_t>(rng() % 400) - 200);
+        const Extended x = Extended::fromParts(k % 3 == 0, exponent, significand);
+        const std::string text = formatNumber(x, Site::versionLine);
+        const DecimalForm want = plainDigits(x);
+        if (!(digitsOfText(text) == want) && ++failures <= 10) {
+            ADD_FAILURE() << describe(x) << " written \"" << text << "\" but the digits are 0." << want.digits << "E"
+                          << want.point;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // The plain steps of powerOfTen for n outside the exact table.
 PowerOfTen plainPowerOfTen(int n) {
     ArithFlags flags;
