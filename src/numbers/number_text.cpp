@@ -10,10 +10,13 @@
 
 // The scanning steps of parseNumber are small and called from its one loop; inlined, the
 // state stays in registers.
+// The rare paths stay out of line, so that they take no registers from it.
 #if defined(__GNUC__) || defined(__clang__)
 #define TAMRIX_INLINE [[gnu::always_inline]] inline
+#define TAMRIX_OUT_OF_LINE [[gnu::noinline, gnu::cold]]
 #else
 #define TAMRIX_INLINE inline
+#define TAMRIX_OUT_OF_LINE
 #endif
 
 namespace tamrix {
@@ -21,6 +24,11 @@ namespace tamrix {
 namespace {
 
 constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
+
+// quotientBits(n, d, ...) where the product with the inverse cannot tell.
+TAMRIX_OUT_OF_LINE RoundingBits dividedBits(const wide::U128& n, std::uint64_t d) {
+    return quotientBits(n, d, wide::reciprocal(d));
+}
 
 // R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
 // powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
@@ -45,8 +53,7 @@ Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
         const bool below = b < p.significand;
         exponent -= below ? 1 : 0;
         if (!quotientBitsByInverse(b, p.significand, p.inverse, bits)) [[unlikely]] {
-            const wide::U128 n = below ? wide::U128{b, 0} : wide::U128{b >> 1, b << 63};
-            bits = quotientBits(n, p.significand, wide::reciprocal(p.significand));
+            bits = dividedBits(below ? wide::U128{b, 0} : wide::U128{b >> 1, b << 63}, p.significand);
         }
     }
     const std::uint64_t significand = roundedSignificand(bits, exponent);
@@ -270,27 +277,31 @@ struct DecimalMantissa {
     const char* end = nullptr;  // just after the last digit
 };
 
+// A mantissa whose whole part has eight digits or more; the fraction on its own, so
+// that its digits are not waiting for the others.
+TAMRIX_OUT_OF_LINE DecimalMantissa readLongMantissa(const char* start, const char* p, const char* end) {
+    DecimalMantissa m;
+    const char* const from = p;
+    p = accumulateDigits(start, p, end, m.value);
+    m.digits = static_cast<std::size_t>(p - from);
+    if (p != end && *p == '.') {
+        std::uint64_t fraction = 0;
+        const char* const fractionStart = ++p;
+        p = accumulateDigits(start, p, end, fraction);
+        m.fractionDigits = static_cast<std::size_t>(p - fractionStart);
+        m.digits += m.fractionDigits;
+        if (m.digits <= 18) m.value = m.value * exactPowersOfTen[m.fractionDigits] + fraction;
+    }
+    m.end = p;
+    return m;
+}
+
 TAMRIX_INLINE DecimalMantissa readMantissa(const char* start, const char* p, const char* end) {
     DecimalMantissa m;
     const char* const from = p;
     std::uint64_t eight = loadUpToEight(start, p, end);
     const int wholeDigits = leadingDigits(eight);
-    if (wholeDigits == 8) {
-        // A long whole part; the fraction on its own, so that its digits are not waiting
-        // for the others.
-        p = accumulateDigits(start, p, end, m.value);
-        m.digits = static_cast<std::size_t>(p - from);
-        if (p != end && *p == '.') {
-            std::uint64_t fraction = 0;
-            const char* const fractionStart = ++p;
-            p = accumulateDigits(start, p, end, fraction);
-            m.fractionDigits = static_cast<std::size_t>(p - fractionStart);
-            m.digits += m.fractionDigits;
-            if (m.digits <= 18) m.value = m.value * exactPowersOfTen[m.fractionDigits] + fraction;
-        }
-        m.end = p;
-        return m;
-    }
+    if (wholeDigits == 8) return readLongMantissa(start, p, end);
     // Fewer than eight whole digits: the point taken out of the eight characters, the
     // whole digits and the fraction's are read as one run.
     const bool point = ((eight >> (8 * wholeDigits)) & 0xFF) == '.';  // zeros past the end
