@@ -22,19 +22,12 @@ PowerOfTen computePowerOfTen(int n) {
     const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
     const Extended v = add(w, Extended::fromInt64(1), flags);
     const Extended m = multiply(v, v, flags);
-    return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
+    return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole))};
 }
-
-constexpr std::array<std::uint64_t, 19> exactPowerReciprocals = [] {
-    std::array<std::uint64_t, 19> t{};
-    for (std::size_t n = 0; n < t.size(); ++n) t[n] = wide::reciprocal(exactPowerOfTenParts[n].significand);
-    return t;
-}();
 
 PowerOfTen exactPower(int n) {
     const auto i = static_cast<std::size_t>(n);
-    return PowerOfTen{Extended::fromParts(false, 0, exactPowerOfTenParts[i].significand), exactPowerOfTenParts[i].e,
-                      exactPowerReciprocals[i]};
+    return PowerOfTen{Extended::fromParts(false, 0, exactPowerOfTenParts[i].significand), exactPowerOfTenParts[i].e};
 }
 
 // powerOfTen is pure, and each of the other values the program can ask for is worked out

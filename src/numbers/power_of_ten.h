@@ -20,7 +20,6 @@ namespace tamrix {
 struct PowerOfTen {
     Extended m;          // 1 <= m < 2
     std::int32_t e = 0;  // 10^n is close to m * 2^e
-    std::uint64_t mReciprocal = 0;  // divisorReciprocal(m), for dividing by m
 };
 PowerOfTen powerOfTen(int n);
 // log2(10) rounded to 64 significant bits, the constant of powerOfTen.

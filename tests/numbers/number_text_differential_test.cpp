@@ -436,7 +436,6 @@ PowerOfTen plainPowerOfTen(int n) {
     PowerOfTen p;
     p.m = multiply(v, v, flags);
     p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole, Site::versionLine));
-    p.mReciprocal = divisorReciprocal(p.m);
     return p;
 }
 
@@ -451,7 +450,6 @@ TEST(PowerOfTenDifferential, SameFromManyThreadsAsStepByStep) {
             PowerOfTen p;
             p.m = Extended::fromParts(false, 0, exact.significand());
             p.e = exact.exponent();
-            p.mReciprocal = divisorReciprocal(p.m);
             expected.push_back(p);
         } else {
             expected.push_back(plainPowerOfTen(n));
@@ -465,9 +463,19 @@ TEST(PowerOfTenDifferential, SameFromManyThreadsAsStepByStep) {
                 for (int k = 0; k <= 840; ++k) {
                     // Each thread walks the entries in an order of its own.
                     const int index = (k * (2 * thread + 1) + 97 * thread) % 841;
-                    const PowerOfTen p = powerOfTen(index - 420);
+                    const int n = index - 420;
                     const PowerOfTen& e = expected[static_cast<std::size_t>(index)];
-                    if (!sameBits(p.m, e.m) || p.e != e.e || p.mReciprocal != e.mReciprocal) ++mismatches;
+                    if (round % 2 == 0) {
+                        const PowerOfTen p = powerOfTen(n);
+                        if (!sameBits(p.m, e.m) || p.e != e.e) ++mismatches;
+                    } else {
+                        // The parts of parseNumber, with the inverse kept beside each power.
+                        const PowerOfTenParts p = powerOfTenParts(n);
+                        if (p.significand != e.m.significand() || p.e != e.m.exponent() + e.e ||
+                            !(p.inverse == inverse128(e.m.significand()))) {
+                            ++mismatches;
+                        }
+                    }
                 }
             }
         });
