@@ -3,6 +3,7 @@
 #include <bit>
 #include <limits>
 
+#include "numbers/rounding.h"
 #include "numbers/wide_int.h"
 
 namespace tamrix {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
 
-// The one rounding step of every operation. The exact result is
+// Every operation ends here, rounded once. The exact result is
 //   (-1)^negative * (sig + fraction) * 2^(exponent - 127)
 // with sig normalised (bit 127 set) or zero, and 0 < fraction < 1 when `sticky` is set.
 // It is rounded to 64 significant bits (fewer below the smallest normal exponent), to
@@ -25,32 +26,13 @@ Extended roundPack(bool negative, std::int64_t exponent, const U128& sig, bool s
         const std::int64_t extra = extendedMinNormalExponent - exponent;
         shift = extra > 65 ? 129 : 64 + extra;
     }
-    std::uint64_t kept = 0;
-    bool roundBit = false;
-    bool rest = sticky;
-    if (shift == 64) {
-        kept = sig.hi;
-        roundBit = (sig.lo >> 63) != 0;
-        rest = rest || (sig.lo << 1) != 0;
-    } else if (shift < 128) {
-        const int s = static_cast<int>(shift) - 64;  // 1..63
-        kept = sig.hi >> s;
-        roundBit = ((sig.hi >> (s - 1)) & 1) != 0;
-        rest = rest || sig.lo != 0 || (sig.hi & ((std::uint64_t{1} << (s - 1)) - 1)) != 0;
-    } else if (shift == 128) {
-        roundBit = (sig.hi >> 63) != 0;
-        rest = rest || (sig.hi << 1) != 0 || sig.lo != 0;
-    } else {
-        rest = true;
-    }
     // The result is kept * 2^unit.
     std::int64_t unit = exponent - 127 + shift;
-    if (roundBit && (rest || (kept & 1) != 0)) {
-        ++kept;
-        if (kept == 0) {  // carried out of 64 bits: 2^64 = 2^63 * 2
-            kept = topBit;
-            ++unit;
-        }
+    const RoundingBits bits = dropBits(sig, shift, sticky);
+    std::uint64_t kept = roundNearestEven(bits);
+    if (kept < bits.kept) {  // carried out of 64 bits: 2^64 = 2^63 * 2
+        kept = topBit;
+        ++unit;
     }
     if (kept == 0) return Extended::zero(negative);
     const int lz = std::countl_zero(kept);
@@ -226,14 +208,9 @@ Extended quotient(const Extended& a, const Extended& b, std::uint64_t reciprocal
         n = U128{sa, 0};
         --exponent;
     }
-    std::uint64_t r = 0;
     if (reciprocal == 0) reciprocal = wide::reciprocal(sb);
-    const std::uint64_t q = wide::div128ByNormalized(n, sb, reciprocal, r);
-    // The remainder places the rest of the quotient against one half: that is the next
-    // bit, and whether anything lies beyond it, which is all the rounding needs.
-    const bool half = r >= sb - r;  // 2r >= sb without overflow
-    const bool beyond = r != 0 && r != sb - r;
-    return roundPack(negative, exponent, U128{q, half ? topBit : 0}, beyond, flags);
+    const RoundingBits q = quotientBits(n, sb, reciprocal);
+    return roundPack(negative, exponent, U128{q.kept, q.roundBit ? topBit : 0}, q.sticky, flags);
 }
 
 }  // namespace
@@ -307,6 +284,12 @@ Extended roundToWholeEven(const Extended& a) {
     return a.negative() ? -r : r;  // keeps the sign of a zero result
 }
 
+std::int64_t wholeValue(const Extended& x) {
+    if (x.kind() != Extended::Kind::finite || x.exponent() < 0 || x.exponent() > 62) return 0;
+    const auto magnitude = static_cast<std::int64_t>(x.significand() >> (63 - x.exponent()));
+    return x.negative() ? -magnitude : magnitude;
+}
+
 Extended exp2Minus1(const Extended& x) {
     if (x.isZero()) return x;
     if (x.kind() != Extended::Kind::finite || x.negative() || x.exponent() > -2) return Extended::nan();
@@ -350,7 +333,9 @@ Extended exp2Minus1(const Extended& x) {
     bool sticky = uSticky;
     U128 q = wide::mulHigh128(top, acc, sticky);  // u * f * 2^(253 + lzP - e - 128)
     const int lzQ = wide::countLeadingZeros(q);
-    // Bring the product's top bit to bit 127; the few bits this needs come from below.
+    // Bring the product's top bit to bit 127, at most two places up (top has bit 127 set,
+    // acc = f * 2^126 with f >= 1). The bits shifted in are zeros; what the truncated
+    // product dropped lies far below the round bit and is in `sticky`.
     if (lzQ > 0) {
         q = wide::shiftLeft(q, lzQ);
     }

@@ -96,6 +96,8 @@ std::partial_ordering compare(const Extended& a, const Extended& b);
 
 Extended floorToWhole(const Extended& a);         // toward minus infinity
 Extended roundToWholeEven(const Extended& a);     // to nearest, ties to even
+// The whole part of a finite value below 2^63 in magnitude (toward zero); 0 for any other.
+std::int64_t wholeValue(const Extended& x);
 // 2^x - 1 for 0 <= x < 0.5, to the full 64 bits: evaluated with about 124 correct
 // bits and rounded once, so correctly rounded unless the exact value lies within
 // 2^-124 (relative) of a halfway point. NaN outside that range.

@@ -1,18 +1,22 @@
 #include "numbers/number_text.h"
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 
+#include "numbers/power_of_ten.h"
+#include "numbers/rounding.h"
 #include "numbers/wide_int.h"
 
 // The scanning steps of parseNumber are small and called from its one loop; inlined, the
 // state stays in registers.
+// The rare paths stay out of line, so that they take no registers from it.
 #if defined(__GNUC__) || defined(__clang__)
 #define TAMRIX_INLINE [[gnu::always_inline]] inline
+#define TAMRIX_OUT_OF_LINE [[gnu::noinline, gnu::cold]]
 #else
 #define TAMRIX_INLINE inline
+#define TAMRIX_OUT_OF_LINE
 #endif
 
 namespace tamrix {
@@ -21,143 +25,40 @@ namespace {
 
 constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
 
-// log2(10) rounded to 64 significant bits: 0xd49a784bcd1b8afe * 2^-62.
-// (A function, not a global, so that it is ready whenever another file's start-up needs it.)
-Extended l2t() { return Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL); }
-
-constexpr std::array<std::uint64_t, 19> exactPowers = [] {
-    std::array<std::uint64_t, 19> p{};
-    std::uint64_t v = 1;
-    for (auto& x : p) {
-        x = v;
-        v *= 10;
-    }
-    return p;
-}();
-
-// The whole number held by a whole-valued finite Extended below 2^63 in magnitude.
-std::int64_t wholeValue(const Extended& whole) {
-    if (!whole.isFinite() || whole.isZero() || whole.exponent() < 0) return 0;
-    const auto magnitude = static_cast<std::int64_t>(whole.significand() >> (63 - whole.exponent()));
-    return whole.negative() ? -magnitude : magnitude;
-}
-
-// 10^n from log2(10), for n outside 0..18: m is 2^(r/2) squared, r the fraction of n * log2(10).
-PowerOfTen computePowerOfTen(int n) {
-    ArithFlags flags;
-    const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
-    const Extended whole = floorToWhole(t);
-    const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
-    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
-    const Extended v = add(w, Extended::fromInt64(1), flags);
-    const Extended m = multiply(v, v, flags);
-    return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole)), divisorReciprocal(m)};
-}
-
-// The exact powers 10^0..10^18, ready at compile time: 10^n = m * 2^e with m the power's
-// bits moved up to the top of the significand.
-struct ExactPower {
-    std::uint64_t significand = 0;
-    std::int32_t e = 0;
-    std::uint64_t reciprocal = 0;
-};
-constexpr std::array<ExactPower, 19> exactPowerParts = [] {
-    std::array<ExactPower, 19> t{};
-    for (std::size_t n = 0; n < t.size(); ++n) {
-        const int lz = std::countl_zero(exactPowers[n]);
-        t[n].significand = exactPowers[n] << lz;
-        t[n].e = 63 - lz;
-        t[n].reciprocal = wide::reciprocal(t[n].significand);
-    }
-    return t;
-}();
-
-PowerOfTen exactPower(int n) {
-    const ExactPower& p = exactPowerParts[static_cast<std::size_t>(n)];
-    return PowerOfTen{Extended::fromParts(false, 0, p.significand), p.e, p.reciprocal};
-}
-
-// powerOfTen is pure, and each of the other values the program can ask for is worked out
-// the first time it is asked for: a run needs only a handful of them, and working out
-// all of them would cost more than the rest of a conversion. An entry is written by the
-// one thread that claims it and published by the release store of its state; a thread
-// that finds an entry being written works the value out for itself.
-constexpr int cachedPowerLimit = 400;
-constexpr std::size_t cachedPowerCount = 2 * cachedPowerLimit + 1;
-enum : std::uint8_t { powerMissing, powerBeingWritten, powerReady };
-constinit std::array<std::atomic<std::uint8_t>, cachedPowerCount> cachedPowerState{};
-constinit std::array<PowerOfTen, cachedPowerCount> cachedPowers{};
-
-const PowerOfTen* readyPower(std::size_t index) {
-    return cachedPowerState[index].load(std::memory_order_acquire) == powerReady ? &cachedPowers[index] : nullptr;
-}
-
-PowerOfTen cachedPower(int n) {
-    const auto index = static_cast<std::size_t>(n + cachedPowerLimit);
-    if (const PowerOfTen* ready = readyPower(index)) return *ready;
-    const PowerOfTen p = computePowerOfTen(n);
-    std::uint8_t expected = powerMissing;
-    if (cachedPowerState[index].compare_exchange_strong(expected, powerBeingWritten, std::memory_order_relaxed)) {
-        cachedPowers[index] = p;
-        cachedPowerState[index].store(powerReady, std::memory_order_release);
-    }
-    return p;
-}
-
-// The significand and the whole power of two of powerOfTen(n): 10^n is close to
-// significand * 2^(e - 63).
-ExactPower powerParts(int n) {
-    if (n >= 0 && n <= 18) return exactPowerParts[static_cast<std::size_t>(n)];
-    const PowerOfTen p = powerOfTen(n);
-    return ExactPower{p.m.significand(), p.m.exponent() + p.e, p.mReciprocal};
+// quotientBits(n, d, ...) where the product with the inverse cannot tell.
+TAMRIX_OUT_OF_LINE RoundingBits dividedBits(const wide::U128& n, std::uint64_t d) {
+    return quotientBits(n, d, wide::reciprocal(d));
 }
 
 // R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
 // powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
 // less what they need for operands this never sees. With B below 10^18 and |scale| at
-// most 324 the result lies far inside the exponent range, so it is always rounded to
+// most 306 the result lies far inside the exponent range, so it is always rounded to
 // the full 64 bits and the power of two can go on m first.
 Extended scaledMantissa(bool negative, std::uint64_t mantissa, int scale) {
     if (mantissa == 0) return Extended::zero(negative);
     const int lz = std::countl_zero(mantissa);
     const std::uint64_t b = mantissa << lz;
     std::int32_t exponent = 63 - lz;
-    if (scale == 0) return Extended::fromParts(negative, exponent, b);  // B * 1, exact
-    const ExactPower p = powerParts(scale >= 0 ? scale : -scale);
-    std::uint64_t kept = 0;
-    bool roundBit = false;
-    bool rest = false;
+    if (scale == 0) return Extended::fromParts(negative, exponent, b | topBit);  // B * 1, exact
+    const PowerOfTenParts p = powerOfTenParts(scale >= 0 ? scale : -scale);
+    RoundingBits bits;
     if (scale > 0) {
-        wide::U128 product = wide::mul64(b, p.significand);
         exponent += p.e;
-        if ((product.hi >> 63) != 0) {
-            ++exponent;
-        } else {
-            product = wide::shiftLeft(product, 1);
-        }
-        kept = product.hi;
-        roundBit = (product.lo >> 63) != 0;
-        rest = (product.lo << 1) != 0;
+        bits = productBits(b, p.significand, exponent);
     } else {
-        // Scale the dividend so that the quotient has its top bit set.
+        // The dividend is b * 2^63, or b * 2^64 when b < m, so that the quotient has its
+        // top bit set. Multiplied by the inverse of m unless that lies too close to call.
         exponent -= p.e;
-        wide::U128 n{b >> 1, b << 63};
-        if (b < p.significand) {
-            n = wide::U128{b, 0};
-            --exponent;
+        const bool below = b < p.significand;
+        exponent -= below ? 1 : 0;
+        if (!quotientBitsByInverse(b, p.significand, p.inverse, bits)) [[unlikely]] {
+            bits = dividedBits(below ? wide::U128{b, 0} : wide::U128{b >> 1, b << 63}, p.significand);
         }
-        std::uint64_t r = 0;
-        kept = wide::div128ByNormalized(n, p.significand, p.reciprocal, r);
-        // The remainder against half the divisor gives the next bit and whether more follow.
-        roundBit = r >= p.significand - r;
-        rest = r != 0 && r != p.significand - r;
     }
-    // Rounded without branches: the round bit is as likely set as not.
-    const std::uint64_t up = static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(rest) | (kept & 1));
-    const std::uint64_t rounded = kept + up;
-    const bool carried = rounded < kept;  // out of 64 bits: 2^64 = 2^63 * 2
-    exponent += carried ? 1 : 0;
-    return Extended::fromParts(negative, exponent, carried ? topBit : rounded);
+    const std::uint64_t significand = roundedSignificand(bits, exponent);
+    // The top bit is set; saying so spares fromParts its count of leading zeros.
+    return Extended::fromParts(negative, exponent, significand | topBit);
 }
 
 // Two decimal digits at a time.
@@ -206,148 +107,59 @@ int decimalExponentEstimate(std::int32_t e) {
     return static_cast<int>((static_cast<std::int64_t>(e) * log10Of2 + (std::int64_t{1} << 39)) >> 40);
 }
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Eight characters at p, first in the lowest byte whatever the byte order of the machine.
-std::uint64_t loadEight(const char* p) {
-    std::uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, 8);
-    } else {
-        for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    }
-    return v;
-}
-
-// The value of eight decimal digits, first digit in the lowest byte.
-std::uint32_t valueOfEightDigits(std::uint64_t v) {
-    v -= 0x3030303030303030ULL;
-    v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
-    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
-    return static_cast<std::uint32_t>(v);
-}
-
-// Up to eight characters from p on, first in the lowest byte whatever the byte order of
-// the machine, zero bytes past `end`; never reads outside [start, end).
-TAMRIX_INLINE std::uint64_t loadUpToEight(const char* start, const char* p, const char* end) {
-    const auto available = static_cast<std::size_t>(end - p);
-    if (available >= 8) return loadEight(p);
-    if (available == 0) return 0;
-    if (end - start >= 8) return loadEight(end - 8) >> (8 * (8 - available));  // ends at `end`
-    std::uint64_t v = 0;
-    for (std::size_t k = available; k > 0; --k) v = (v << 8) | static_cast<unsigned char>(p[k - 1]);
-    return v;
-}
-
-constexpr std::array<std::uint64_t, 9> digitScales = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                                      100000000};
-
-// Adds the run of digits at p to `value`, digit by digit (modulo 2^64), and returns the
-// end of the run. Eight characters at a time: a byte is a digit when it lies in 0x30..0x39.
-TAMRIX_INLINE const char* accumulateDigits(const char* start, const char* p, const char* end, std::uint64_t& value) {
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t zeros = 0x3030303030303030ULL;
-    std::uint64_t v = value;
-    for (;;) {
-        const std::uint64_t eight = loadUpToEight(start, p, end);
-        const std::uint64_t seven = eight & low7;
-        const std::uint64_t aboveNine = seven + 0x4646464646464646ULL;   // top bit: byte > 0x39
-        const std::uint64_t fromZero = seven + 0x5050505050505050ULL;    // top bit: byte >= 0x30
-        const std::uint64_t notDigit = ~(fromZero & ~aboveNine & ~eight) & high;
-        if (notDigit == 0) {
-            v = v * 100000000 + valueOfEightDigits(eight);
-            p += 8;
-            continue;
-        }
-        const int count = std::countr_zero(notDigit) / 8;
-        if (count > 0) {
-            // The digits moved to the top, '0' in the bytes below them.
-            const int gap = 8 * (8 - count);
-            v = v * digitScales[static_cast<std::size_t>(count)] + valueOfEightDigits((eight << gap) | (zeros >> (64 - gap)));
-            p += count;
-        }
-        value = v;
-        return p;
-    }
-}
-
-// Value of c as a digit of the integer form, 99 when it is none.
-unsigned digitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10u;
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10u;
-    return 99;
-}
-
-Extended parseIntegerForm(std::string_view text, std::size_t i) {
-    const std::size_t n = text.size();
-    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
-    unsigned base = 8;
-    switch (at(i)) {
-        case 'H': case 'h': base = 16; ++i; break;
-        case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
-        case 'B': case 'b': base = 2; ++i; break;
-        default: break;  // octal, and the character is a digit or the end
-    }
-    if (digitValue(at(i)) >= base) return Extended::zero();
-    std::uint32_t value = 0;
-    for (unsigned d = digitValue(at(i)); d < base; d = digitValue(at(++i))) {
-        value = value * base + d;
-        if (value > 0xFFFF) return Extended::zero();
-    }
-    return Extended::fromInt64(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
-}
-
-}  // namespace
-
-Extended log2Of10() { return l2t(); }
-
-PowerOfTen powerOfTen(int n) {
-    if (n >= 0 && n <= 18) return exactPower(n);
-    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n);
-    return computePowerOfTen(n);
-}
-
-std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
-    if (!x.isFinite()) failRun(RunError::overflow, site);
-    if (x.isZero()) {
-        std::memcpy(out, " 0 ", 3);
-        return 3;
-    }
+// The value of a finite non-zero x as digits * 10^scale: the whole number itself when it
+// has at most 16 digits, otherwise rounded to 16 significant digits, ties to even
+// (a rounding up to 10^16 leaves seventeen, the last a zero).
+struct DecimalDigits {
     char digits[24];
-    int nd = 0;
-    int q = 0;
+    int count = 0;
+    int scale = 0;
+};
+
+DecimalDigits sixteenDigits(const Extended& x) {
+    DecimalDigits d;
     const std::int32_t e = x.exponent();
     const int k = decimalExponentEstimate(e);
     const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
     if (whole && k >= 0 && k <= 15) {
-        nd = writeDecimal(x.significand() >> (63 - e), digits);
-    } else {
-        ArithFlags flags;
-        q = k - 15;
-        const PowerOfTen p = powerOfTen(15 - k);
-        // R(s * m) * 2^(e + E): y lies near 10^15, far inside the exponent range, so the
-        // power of two can go on s first and the product is the same.
-        const Extended s = Extended::fromParts(false, e + p.e, x.significand());
-        Extended y = multiply(s, p.m, flags);
-        static const Extended tenPow15 = Extended::fromUint64(exactPowers[15]);
-        if (compare(y, tenPow15) < 0) {
-            y = multiply(y, Extended::fromInt64(10), flags);
-            --q;
-        }
-        const Extended rounded = roundToWholeEven(y);
-        nd = writeDecimal(static_cast<std::uint64_t>(wholeValue(rounded)), digits);
+        d.count = writeDecimal(x.significand() >> (63 - e), d.digits);
+        return d;
     }
+    // y = R(|x| * m) * 2^E with (m, E) = powerOfTen(15 - k), and R(y * 10) when y is below
+    // 10^15: the steps of multiply, worked on the significands. y lies near 10^15, far
+    // inside the exponent range, so each step rounds to the full 64 bits and the power of
+    // two can go on first.
+    d.scale = k - 15;
+    const PowerOfTenParts p = powerOfTenParts(15 - k);
+    std::int32_t ey = e + p.e;  // y = significand * 2^(ey - 63)
+    std::uint64_t y = roundedSignificand(productBits(x.significand(), p.significand, ey), ey);
+    const PowerOfTenParts& tenPow15 = exactPowerOfTenParts[15];
+    if (ey < tenPow15.e || (ey == tenPow15.e && y < tenPow15.significand)) {
+        const PowerOfTenParts& ten = exactPowerOfTenParts[1];
+        ey += ten.e;
+        y = roundedSignificand(productBits(y, ten.significand, ey), ey);
+        --d.scale;
+    }
+    // To the nearest whole number, ties to even; y has 63 - ey (10..14) bits after the point.
+    const std::uint64_t rounded = roundNearestEven(dropBits(wide::U128{y, 0}, 64 + (63 - ey), false));
+    d.count = writeDecimal(rounded, d.digits);
+    return d;
+}
 
+// The number text of (-1)^negative * digits * 10^scale: for a scale of -16..0 the digits
+// with the last -scale of them after a point, for any other one digit before the point
+// and an exponent; trailing zeros after the point dropped; a sign position before and a
+// blank after.
+std::size_t layOutDigits(bool negative, const DecimalDigits& d, char* out) {
     std::size_t len = 0;
-    out[len++] = x.negative() ? '-' : ' ';
+    out[len++] = negative ? '-' : ' ';
     auto put = [&](const char* from, int count) {
         std::memcpy(out + len, from, static_cast<std::size_t>(count));
         len += static_cast<std::size_t>(count);
     };
+    const char* const digits = d.digits;
+    const int nd = d.count;
+    const int q = d.scale;
     if (q == 0) {
         put(digits, nd);
     } else if (q < 0 && -q <= 16) {
@@ -381,6 +193,171 @@ std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
     return len;
 }
 
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A blank before a number: space, tab or line feed.
+bool isBlank(unsigned char c) {
+    constexpr std::uint64_t blanks = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n');
+    return c <= ' ' && ((blanks >> c) & 1) != 0;
+}
+
+// Eight characters at p, first in the lowest byte whatever the byte order of the machine.
+std::uint64_t loadEight(const char* p) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+// The value of eight digit values 0..9, one a byte, first digit in the lowest byte.
+std::uint32_t valueOfEightDigits(std::uint64_t v) {
+    v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return static_cast<std::uint32_t>(v);
+}
+
+// Up to eight characters from p on, first in the lowest byte whatever the byte order of
+// the machine, zero bytes past `end`; never reads outside [start, end).
+TAMRIX_INLINE std::uint64_t loadUpToEight(const char* start, const char* p, const char* end) {
+    const auto available = static_cast<std::size_t>(end - p);
+    if (available >= 8) return loadEight(p);
+    if (available == 0) return 0;
+    if (end - start >= 8) return loadEight(end - 8) >> (8 * (8 - available));  // ends at `end`
+    std::uint64_t v = 0;
+    for (std::size_t k = available; k > 0; --k) v = (v << 8) | static_cast<unsigned char>(p[k - 1]);
+    return v;
+}
+
+constexpr std::array<std::uint64_t, 9> digitScales = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                      100000000};
+
+// The count of digits at the start of eight characters, 8 when all are digits. A byte's
+// top bit is set below when it lies below 0x30 or above 0x39; carries and borrows run
+// only from a byte that is no digit to the bytes after it, so the first such byte is
+// always marked.
+TAMRIX_INLINE int leadingDigits(std::uint64_t eight) {
+    const std::uint64_t notDigit =
+        ((eight + 0x4646464646464646ULL) | (eight - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    return std::countr_zero(notDigit) / 8;
+}
+
+// The value of the first `count` (1..8) characters of eight, all digits.
+TAMRIX_INLINE std::uint32_t valueOfLeadingDigits(std::uint64_t eight, int count) {
+    // The digits' values (no borrow reaches them), moved to the top with zeros below.
+    return valueOfEightDigits((eight - 0x3030303030303030ULL) << (8 * (8 - count)));
+}
+
+// Adds the run of digits at p to `value`, digit by digit (modulo 2^64), and returns the
+// end of the run. Eight characters at a time.
+TAMRIX_INLINE const char* accumulateDigits(const char* start, const char* p, const char* end, std::uint64_t& value) {
+    std::uint64_t v = value;
+    for (;;) {
+        const std::uint64_t eight = loadUpToEight(start, p, end);
+        const int count = leadingDigits(eight);
+        if (count == 0) break;
+        v = v * digitScales[static_cast<std::size_t>(count)] + valueOfLeadingDigits(eight, count);
+        p += count;
+        if (count < 8) break;
+    }
+    value = v;
+    return p;
+}
+
+// The digits of a decimal number from p on: whole digits, then a point and the digits of
+// the fraction, if any. Their count, and their value modulo 2^64.
+struct DecimalMantissa {
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    const char* end = nullptr;  // just after the last digit
+};
+
+// A mantissa whose whole part has eight digits or more; the fraction on its own, so
+// that its digits are not waiting for the others.
+TAMRIX_OUT_OF_LINE DecimalMantissa readLongMantissa(const char* start, const char* p, const char* end) {
+    DecimalMantissa m;
+    const char* const from = p;
+    p = accumulateDigits(start, p, end, m.value);
+    m.digits = static_cast<std::size_t>(p - from);
+    if (p != end && *p == '.') {
+        std::uint64_t fraction = 0;
+        const char* const fractionStart = ++p;
+        p = accumulateDigits(start, p, end, fraction);
+        m.fractionDigits = static_cast<std::size_t>(p - fractionStart);
+        m.digits += m.fractionDigits;
+        if (m.digits <= 18) m.value = m.value * exactPowersOfTen[m.fractionDigits] + fraction;
+    }
+    m.end = p;
+    return m;
+}
+
+TAMRIX_INLINE DecimalMantissa readMantissa(const char* start, const char* p, const char* end) {
+    DecimalMantissa m;
+    const char* const from = p;
+    std::uint64_t eight = loadUpToEight(start, p, end);
+    const int wholeDigits = leadingDigits(eight);
+    if (wholeDigits == 8) return readLongMantissa(start, p, end);
+    // Fewer than eight whole digits: the point taken out of the eight characters, the
+    // whole digits and the fraction's are read as one run.
+    const bool point = ((eight >> (8 * wholeDigits)) & 0xFF) == '.';  // zeros past the end
+    if (point) {
+        const std::uint64_t whole = (std::uint64_t{1} << (8 * wholeDigits)) - 1;  // their bytes
+        eight = (eight & whole) | (loadUpToEight(start, p + 1, end) & ~whole);
+        ++p;
+    }
+    const int count = leadingDigits(eight);
+    if (count > 0) m.value = valueOfLeadingDigits(eight, count);
+    p += count;
+    if (count == 8) p = accumulateDigits(start, p, end, m.value);
+    m.digits = static_cast<std::size_t>(p - from) - (point ? 1 : 0);
+    m.fractionDigits = point ? m.digits - static_cast<std::size_t>(wholeDigits) : 0;
+    m.end = p;
+    return m;
+}
+
+// Value of c as a digit of the integer form, 99 when it is none.
+unsigned digitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10u;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10u;
+    return 99;
+}
+
+Extended parseIntegerForm(std::string_view text, std::size_t i) {
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
+    unsigned base = 8;
+    switch (at(i)) {
+        case 'H': case 'h': base = 16; ++i; break;
+        case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
+        case 'B': case 'b': base = 2; ++i; break;
+        default: break;  // octal, and the character is a digit or the end
+    }
+    if (digitValue(at(i)) >= base) return Extended::zero();
+    std::uint32_t value = 0;
+    for (unsigned d = digitValue(at(i)); d < base; d = digitValue(at(++i))) {
+        value = value * base + d;
+        if (value > 0xFFFF) return Extended::zero();
+    }
+    return Extended::fromInt64(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+}
+
+}  // namespace
+
+std::size_t formatNumberTo(const Extended& x, Site site, char* out) {
+    if (!x.isFinite()) failRun(RunError::overflow, site);
+    if (x.isZero()) {
+        std::memcpy(out, " 0 ", 3);
+        return 3;
+    }
+    return layOutDigits(x.negative(), sixteenDigits(x), out);
+}
+
 std::string formatNumber(const Extended& x, Site site) {
     char buf[formatNumberCapacity];
     const std::size_t len = formatNumberTo(x, site, buf);
@@ -390,7 +367,7 @@ std::string formatNumber(const Extended& x, Site site) {
 Extended parseNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (p != end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+    while (p != end && isBlank(static_cast<unsigned char>(*p))) ++p;
     if (p == end) return Extended::zero();
     if (*p == '&') return parseIntegerForm(text, static_cast<std::size_t>(p - text.data()) + 1);
 
@@ -401,24 +378,11 @@ Extended parseNumber(std::string_view text) {
     }
     // The digits go into one 64-bit number however many there are (it wraps harmlessly
     // past 19 of them); a mantissa of more than 18 digits reads as 0 anyway.
-    std::uint64_t mantissa = 0;
-    const char* const integerStart = p;
-    p = accumulateDigits(text.data(), p, end, mantissa);
-    std::size_t digitCount = static_cast<std::size_t>(p - integerStart);
-    std::size_t fractionDigits = 0;
-    if (p != end && *p == '.') {
-        // The fraction on its own, so that its digits are not waiting for the others.
-        std::uint64_t fraction = 0;
-        const char* const fractionStart = ++p;
-        p = accumulateDigits(text.data(), p, end, fraction);
-        fractionDigits = static_cast<std::size_t>(p - fractionStart);
-        digitCount += fractionDigits;
-        if (digitCount > 18) return Extended::zero();
-        mantissa = mantissa * exactPowers[fractionDigits] + fraction;
-    }
-    if (digitCount == 0 || digitCount > 18) return Extended::zero();
+    const DecimalMantissa mantissa = readMantissa(text.data(), p, end);
+    if (mantissa.digits == 0 || mantissa.digits > 18) return Extended::zero();
+    p = mantissa.end;
 
-    int scale = -static_cast<int>(fractionDigits);
+    int scale = -static_cast<int>(mantissa.fractionDigits);
     if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
         ++p;
         bool exponentNegative = false;
@@ -436,7 +400,7 @@ Extended parseNumber(std::string_view text) {
         if (scale < -306 || scale > 306) return Extended::zero();
     }
 
-    return scaledMantissa(negative, mantissa, scale);
+    return scaledMantissa(negative, mantissa.value, scale);
 }
 
 float roundToSingle(const Extended& x, Site site) {
@@ -447,19 +411,7 @@ float roundToSingle(const Extended& x, Site site) {
     if (e > 127) failRun(RunError::overflow, site);
     // Keep 24 bits, fewer below 2^-126 where the step is 2^-149.
     const int shift = 40 + (e < -126 ? (-126 - e) : 0);
-    const std::uint64_t sig = x.significand();
-    std::uint64_t kept = 0;
-    bool roundBit = false;
-    bool rest = false;
-    if (shift < 64) {
-        kept = sig >> shift;
-        roundBit = ((sig >> (shift - 1)) & 1) != 0;
-        rest = (sig & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
-    } else if (shift == 64) {
-        roundBit = (sig & topBit) != 0;
-        rest = (sig << 1) != 0;
-    }
-    if (roundBit && (rest || (kept & 1) != 0)) ++kept;
+    const std::uint64_t kept = roundNearestEven(dropBits(wide::U128{x.significand(), 0}, 64 + shift, false));
     // With the leading bit included, kept adds one to the exponent field; a carry to
     // 2^24 moves on to the next binade by itself, and a subnormal that rounds up to
     // 2^23 becomes the smallest normal.

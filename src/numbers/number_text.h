@@ -24,15 +24,6 @@ namespace tamrix {
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559,
               "stored reals must be IEEE single precision");
 
-struct PowerOfTen {
-    Extended m;          // 1 <= m < 2
-    std::int32_t e = 0;  // 10^n is close to m * 2^e
-    std::uint64_t mReciprocal = 0;  // divisorReciprocal(m), for dividing by m
-};
-PowerOfTen powerOfTen(int n);
-// log2(10) rounded to 64 significant bits, the constant of powerOfTen.
-Extended log2Of10();
-
 // The number text of x; refused with 6 at `site` when x is not a finite number.
 std::string formatNumber(const Extended& x, Site site);
 // The same text written to `out`, which holds at least formatNumberCapacity bytes;

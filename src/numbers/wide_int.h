@@ -29,10 +29,6 @@ struct U128 {
     friend constexpr bool operator==(const U128&, const U128&) = default;
 };
 
-constexpr bool lessThan(const U128& a, const U128& b) {
-    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
-}
-
 constexpr U128 addU128(const U128& a, const U128& b) {
     U128 r{a.hi + b.hi, a.lo + b.lo};
     r.hi += (r.lo < a.lo) ? 1 : 0;

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "numbers/number_text.h"
+#include "numbers/power_of_ten.h"
 #include "numbers/wide_int.h"
 
 namespace tamrix {

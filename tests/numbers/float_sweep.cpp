@@ -7,6 +7,7 @@
 // Usage: tamrix_float_sweep [threads [first count]]   (first and count of bit patterns, in hex)
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -265,13 +266,16 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t end = first + total;
 
+    const auto started = std::chrono::steady_clock::now();
     constexpr std::uint64_t chunk = std::uint64_t{1} << 20;
     std::atomic<std::uint64_t> next{first};
     std::vector<Counts> counts(threads);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
-            Counts& c = counts[t];
+            // Counted apart and stored once: counters of several threads side by side would
+            // share cache lines, and every count would move a line between cores.
+            Counts c;
             for (std::uint64_t start = next.fetch_add(chunk); start < end; start = next.fetch_add(chunk)) {
                 const std::uint64_t stop = start + chunk < end ? start + chunk : end;
                 for (std::uint64_t b = start; b < stop; ++b) {
@@ -282,6 +286,7 @@ int main(int argc, char** argv) {
                     }
                 }
             }
+            counts[t] = c;
         });
     }
     for (auto& w : workers) w.join();
@@ -296,7 +301,9 @@ int main(int argc, char** argv) {
         sum.passed += c.passed;
         sum.failed += c.failed;
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     std::printf("threads: %u\n", threads);
+    std::printf("seconds: %.1f\n", took.count());
     std::printf("finite values: %llu\n", static_cast<unsigned long long>(sum.finite));
     std::printf("read back to the same bits: %llu\n", static_cast<unsigned long long>(sum.roundTripped));
     std::printf("negative zero written as zero: %llu\n", static_cast<unsigned long long>(sum.negativeZero));

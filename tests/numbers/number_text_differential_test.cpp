@@ -2,6 +2,9 @@
 // the text one character at a time, and scaling with the general-purpose operations of
 // Extended. The fast versions must give the same bits on every text.
 #include "numbers/number_text.h"
+#include "numbers/power_of_ten.h"
+#include "numbers/rounding.h"
+#include "numbers/wide_int.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,188 @@ TEST(ParseNumberDifferential, RandomTexts) {
     EXPECT_EQ(failures, 0);
 }
 
+// Quotients that lie close to a halfway point, for the product with the inverse of the
+// divisor against the division. For an odd d and a small odd r, c = -r / d modulo 2^64
+// and H = (c * d + r) / 2^64 give b = d + H (b >= d) or b = (d + H) / 2 (b < d, when
+// d + H is even) with the quotient
+//   2^63 + (c - 1) / 2 + 1/2 + r / (2d),
+// r / (2d) from the halfway point: above it for r > 0, below it for r < 0.
+struct NearHalfway {
+    std::uint64_t b = 0;
+    std::uint64_t rounded = 0;  // the quotient rounded to nearest
+};
+
+bool nearHalfway(std::uint64_t d, std::int64_t r, bool below, NearHalfway& out) {
+    if ((d & 1) == 0) return false;
+    std::uint64_t inverse = d;  // 1 / d modulo 2^64, by Newton's steps from 3 correct bits
+    for (int i = 0; i < 5; ++i) inverse *= 2 - d * inverse;
+    const std::uint64_t c = (0 - static_cast<std::uint64_t>(r)) * inverse;
+    const wide::U128 product = wide::mul64(c, d);  // its low word is -r
+    const std::uint64_t carry = r > 0 ? 1 : 0;
+    const std::uint64_t h = product.hi + carry;
+    std::uint64_t b = d + h;
+    if (b < d) return false;  // past 64 bits
+    if (below) {
+        if ((b & 1) != 0) return false;
+        b /= 2;
+    }
+    if ((b >> 63) == 0) return false;  // not normalised
+    out.b = b;
+    out.rounded = (std::uint64_t{1} << 63) + (c - 1) / 2 + carry;
+    return true;
+}
+
+std::uint64_t dividedAndRounded(std::uint64_t b, std::uint64_t d) {
+    const wide::U128 n = b < d ? wide::U128{b, 0} : wide::U128{b >> 1, b << 63};
+    return roundNearestEven(quotientBits(n, d, wide::reciprocal(d)));
+}
+
+TEST(QuotientByInverse, AgreesWithTheDivisionNextToHalfwayPoints) {
+    std::mt19937_64 rng(1222);
+    int checked = 0;
+    int declined = 0;
+    int wrong = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const std::uint64_t d = rng() | (std::uint64_t{1} << 63) | 1;
+        const std::int64_t r = static_cast<std::int64_t>(2 * (rng() % 12) + 1) * ((k / 2) % 2 == 0 ? 1 : -1);
+        NearHalfway near;
+        if (!nearHalfway(d, r, k % 2 == 0, near)) continue;
+        const std::uint64_t slow = dividedAndRounded(near.b, d);
+        ASSERT_EQ(slow, near.rounded) << "the construction itself, d " << d << " r " << r;
+        RoundingBits bits;
+        const bool known = quotientBitsByInverse(near.b, d, inverse128(d), bits);
+        ++checked;
+        if (!known) {
+            ++declined;
+            // Declined only within 2^-62 of the halfway point: |r| / (2d) < 2^-62 needs |r| < 8.
+            if (r >= 8 || r <= -8) ADD_FAILURE() << "declined at r " << r << ", d " << d;
+        } else if (roundNearestEven(bits) != slow && ++wrong <= 10) {
+            ADD_FAILURE() << "b " << near.b << " d " << d << " r " << r;
+        }
+    }
+    EXPECT_GT(checked, 30000);
+    EXPECT_GT(declined, 1000) << checked;  // the division is really reached
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(QuotientByInverse, AgreesWithTheDivisionOnAnyOperands) {
+    std::mt19937_64 rng(2212);
+    const std::uint64_t top = std::uint64_t{1} << 63;
+    std::vector<std::uint64_t> edges = {top, top + 1, ~std::uint64_t{0}, ~std::uint64_t{0} - 1};
+    for (const std::uint64_t power : exactPowersOfTen) edges.push_back(power << std::countl_zero(power));
+    int wrong = 0;
+    for (int k = 0; k < 1000000; ++k) {
+        const std::uint64_t b = k < 64 ? edges[static_cast<std::size_t>(k) % edges.size()] : rng() | top;
+        const std::uint64_t d = k < 64 ? edges[static_cast<std::size_t>(k / 8) % edges.size()] : rng() | top;
+        RoundingBits bits;
+        if (quotientBitsByInverse(b, d, inverse128(d), bits) && roundNearestEven(bits) != dividedAndRounded(b, d) &&
+            ++wrong <= 10) {
+            ADD_FAILURE() << "b " << b << " d " << d;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Texts whose quotient lies next to a halfway point, for the powers the division may be
+// needed for (beyond 10^18): eighteen-digit mantissas M with M * 16 built as above.
+TEST(ParseNumberDifferential, QuotientsNextToHalfwayPoints) {
+    std::string buffer;
+    int failures = 0;
+    int texts = 0;
+    int divided = 0;
+    for (int n = 19; n <= 306; ++n) {
+        const PowerOfTenParts p = powerOfTenParts(n);
+        for (std::int64_t r = -601; r <= 601; r += 2) {
+            NearHalfway near;
+            if (!nearHalfway(p.significand, r, r % 4 == 1, near) || near.b % 16 != 0) continue;
+            const std::uint64_t mantissa = near.b / 16;
+            if (mantissa >= 1000000000000000000ULL) continue;
+            RoundingBits bits;
+            if (!quotientBitsByInverse(near.b, p.significand, p.inverse, bits)) ++divided;
+            ++texts;
+            expectSameReading(std::to_string(mantissa) + "e-" + std::to_string(n), buffer, failures);
+            expectSameReading("." + std::to_string(mantissa) + "E-" + std::to_string(n - 18), buffer, failures);
+        }
+    }
+    EXPECT_GT(texts, 500);
+    EXPECT_GT(divided, 0) << texts;
+    EXPECT_EQ(failures, 0);
+}
+
+// The digits of formatNumber against the plain steps with the operations of Extended:
+// y = R(|x| * m) * 2^E for (m, E) = powerOfTen(15 - k), k the estimate of the decimal
+// exponent, R(y * 10) below 10^15, then y to the nearest whole number. Values of every
+// exponent, so also the digits the single-precision sweep does not check one by one.
+struct DecimalForm {
+    std::string digits;  // no leading or trailing zeros
+    int point = 0;       // value = 0.digits * 10^point
+    bool operator==(const DecimalForm&) const = default;
+};
+
+DecimalForm decimalForm(std::uint64_t whole, int scale) {
+    DecimalForm f{std::to_string(whole), 0};
+    while (!f.digits.empty() && f.digits.back() == '0') f.digits.pop_back();
+    f.point = static_cast<int>(std::to_string(whole).size()) + scale;
+    return f;
+}
+
+DecimalForm plainDigits(const Extended& x) {
+    const std::int32_t e = x.exponent();
+    constexpr std::int64_t log10Of2 = 330985980542;  // log10(2) * 2^40, rounded
+    const int k = static_cast<int>((static_cast<std::int64_t>(e) * log10Of2 + (std::int64_t{1} << 39)) >> 40);
+    const bool whole = e >= 63 || (e >= 0 && (x.significand() << e << 1) == 0);
+    if (whole && k >= 0 && k <= 15) return decimalForm(x.significand() >> (63 - e), 0);
+    ArithFlags flags;
+    int scale = k - 15;
+    const PowerOfTen p = powerOfTen(15 - k);
+    Extended y = multiply(Extended::fromParts(false, e + p.e, x.significand()), p.m, flags);
+    if (compare(y, Extended::fromUint64(exactPowersOfTen[15])) < 0) {
+        y = multiply(y, Extended::fromInt64(10), flags);
+        --scale;
+    }
+    EXPECT_FALSE(flags.any());
+    return decimalForm(static_cast<std::uint64_t>(wholeValue(roundToWholeEven(y))), scale);
+}
+
+DecimalForm digitsOfText(const std::string& text) {
+    DecimalForm f;
+    int before = -1;
+    std::size_t i = 1;  // after the sign position
+    for (; i < text.size() && text[i] != 'E' && text[i] != ' '; ++i) {
+        if (text[i] == '.') {
+            before = static_cast<int>(f.digits.size());
+        } else {
+            f.digits += text[i];
+        }
+    }
+    f.point = before >= 0 ? before : static_cast<int>(f.digits.size());
+    if (i < text.size() && text[i] == 'E') f.point = 1 + std::stoi(text.substr(i + 1));
+    while (!f.digits.empty() && f.digits.front() == '0') {
+        f.digits.erase(0, 1);
+        --f.point;
+    }
+    while (!f.digits.empty() && f.digits.back() == '0') f.digits.pop_back();
+    return f;
+}
+
+TEST(FormatNumberDifferential, SameDigitsAsTheGeneralOperations) {
+    std::mt19937_64 rng(2026);
+    int failures = 0;
+    for (int k = 0; k < 400000; ++k) {
+        const std::uint64_t significand = rng() | (std::uint64_t{1} << 63);
+        const auto exponent = static_cast<std::int32_t>(
+            k % 4 == 0 ? static_cast<std::int64_t>(rng() % 32766) - 16382 : static_cast<std::int64_t>(rng() % 400) - 200);
+        const Extended x = Extended::fromParts(k % 3 == 0, exponent, significand);
+        const std::string text = formatNumber(x, Site::versionLine);
+        const DecimalForm want = plainDigits(x);
+        if (!(digitsOfText(text) == want) && ++failures <= 10) {
+            ADD_FAILURE() << describe(x) << " written \"" << text << "\" but the digits are 0." << want.digits << "E"
+                          << want.point;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // The plain steps of powerOfTen for n outside the exact table.
 PowerOfTen plainPowerOfTen(int n) {
     ArithFlags flags;
@@ -251,7 +436,6 @@ PowerOfTen plainPowerOfTen(int n) {
     PowerOfTen p;
     p.m = multiply(v, v, flags);
     p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole, Site::versionLine));
-    p.mReciprocal = divisorReciprocal(p.m);
     return p;
 }
 
@@ -266,7 +450,6 @@ TEST(PowerOfTenDifferential, SameFromManyThreadsAsStepByStep) {
             PowerOfTen p;
             p.m = Extended::fromParts(false, 0, exact.significand());
             p.e = exact.exponent();
-            p.mReciprocal = divisorReciprocal(p.m);
             expected.push_back(p);
         } else {
             expected.push_back(plainPowerOfTen(n));
@@ -280,9 +463,19 @@ TEST(PowerOfTenDifferential, SameFromManyThreadsAsStepByStep) {
                 for (int k = 0; k <= 840; ++k) {
                     // Each thread walks the entries in an order of its own.
                     const int index = (k * (2 * thread + 1) + 97 * thread) % 841;
-                    const PowerOfTen p = powerOfTen(index - 420);
+                    const int n = index - 420;
                     const PowerOfTen& e = expected[static_cast<std::size_t>(index)];
-                    if (!sameBits(p.m, e.m) || p.e != e.e || p.mReciprocal != e.mReciprocal) ++mismatches;
+                    if (round % 2 == 0) {
+                        const PowerOfTen p = powerOfTen(n);
+                        if (!sameBits(p.m, e.m) || p.e != e.e) ++mismatches;
+                    } else {
+                        // The parts of parseNumber, with the inverse kept beside each power.
+                        const PowerOfTenParts p = powerOfTenParts(n);
+                        if (p.significand != e.m.significand() || p.e != e.m.exponent() + e.e ||
+                            !(p.inverse == inverse128(e.m.significand()))) {
+                            ++mismatches;
+                        }
+                    }
                 }
             }
         });

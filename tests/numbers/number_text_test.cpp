@@ -1,4 +1,5 @@
 #include "numbers/number_text.h"
+#include "numbers/power_of_ten.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,8 @@ std::vector<ParseCase> parseCases() {
         // a scaled mantissa is the exact decimal value rounded once to 64 bits
         {"12345678901234567.8", Extended::fromParts(false, 53, 0xaf715175ad2e1f33ULL)},
         {"0.1", Extended::fromParts(false, -4, 0xcccccccccccccccdULL)},
+        // 18 times the 64-bit 10^46 lies exactly halfway: it stays on the even significand
+        {"1.8e+47", Extended::fromParts(false, 156, 0xfc3bd54ef5d1f6a6ULL)},
         {"1e325", num(0)}, {"1e324", num(0)}, {"1e-307", num(0)}, {"0.5e-306", num(0)},
         {"1e99999999999999999999", num(0)},
         {"&H10", num(16)}, {"&hff", num(255)}, {"&HFFFF", num(-1)}, {"&H8000", num(-32768)},
