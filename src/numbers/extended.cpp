@@ -178,11 +178,7 @@ Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags) {
     return roundPack(negative, exponent, p, false, flags);
 }
 
-namespace {
-
-// a / b; `reciprocal` is wide::reciprocal(b.significand()) for a finite non-zero b, or 0 when
-// it is still to be worked out.
-Extended quotient(const Extended& a, const Extended& b, std::uint64_t reciprocal, ArithFlags& flags) {
+Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) {
     if (a.isNaN() || b.isNaN()) return Extended::nan();
     const bool negative = a.negative() != b.negative();
     if (a.isInfinite()) {
@@ -208,21 +204,8 @@ Extended quotient(const Extended& a, const Extended& b, std::uint64_t reciprocal
         n = U128{sa, 0};
         --exponent;
     }
-    if (reciprocal == 0) reciprocal = wide::reciprocal(sb);
-    const RoundingBits q = quotientBits(n, sb, reciprocal);
+    const RoundingBits q = quotientBits(n, sb, wide::reciprocal(sb));
     return roundPack(negative, exponent, U128{q.kept, q.roundBit ? topBit : 0}, q.sticky, flags);
-}
-
-}  // namespace
-
-Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) { return quotient(a, b, 0, flags); }
-
-std::uint64_t divisorReciprocal(const Extended& b) {
-    return b.kind() == Extended::Kind::finite ? wide::reciprocal(b.significand()) : 0;
-}
-
-Extended divide(const Extended& a, const Extended& b, std::uint64_t bReciprocal, ArithFlags& flags) {
-    return quotient(a, b, bReciprocal, flags);
 }
 
 Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags) {

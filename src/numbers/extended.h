@@ -85,10 +85,6 @@ Extended add(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended subtract(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended divide(const Extended& a, const Extended& b, ArithFlags& flags);
-// For many divisions by the same b: divide(a, b, divisorReciprocal(b), flags) is
-// divide(a, b, flags), without working out the reciprocal of b's significand each time.
-std::uint64_t divisorReciprocal(const Extended& b);
-Extended divide(const Extended& a, const Extended& b, std::uint64_t bReciprocal, ArithFlags& flags);
 Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags);  // exact unless out of range
 
 // Ordering of the values; NaN is unordered. -0 == +0.

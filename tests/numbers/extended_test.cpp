@@ -312,23 +312,6 @@ TEST(WideInt, DivisionByNormalisedDivisor) {
     }
 }
 
-TEST(Extended, DivisionWithAKnownReciprocal) {
-    const Extended divisors[] = {num(3), num(10), num(-0.1), fin(5, allOnes), fin(-3, top), Extended::zero(),
-                                 Extended::infinity(true), nan, minPositive};
-    const Extended dividends[] = {num(1), num(-7.25), fin(40, 0xdeadbeefcafef00dULL), Extended::zero(true), inf,
-                                  maxFinite, minNormal};
-    for (const Extended& b : divisors) {
-        for (const Extended& a : dividends) {
-            ArithFlags plain, known;
-            const Extended want = divide(a, b, plain);
-            EXPECT_TRUE(sameBits(divide(a, b, divisorReciprocal(b), known), want));
-            EXPECT_EQ(known.overflow, plain.overflow);
-            EXPECT_EQ(known.divideByZero, plain.divideByZero);
-            EXPECT_EQ(known.invalid, plain.invalid);
-        }
-    }
-}
-
 TEST(Extended, RaiseArithFailure) {
     struct Case {
         ArithFlags flags;
