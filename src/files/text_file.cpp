@@ -294,7 +294,7 @@ Text TextFiles::readLine(FileNumber number, Site site) {
     }
 }
 
-void TextFiles::writeText(FileNumber number, const Text& text, Site site) {
+void TextFiles::writeText(FileNumber number, std::string_view text, Site site) {
     OpenFile& file = openFile(number, site);
     if (file.mode != Mode::appending) failRun(RunError::badFileMode, site);
     if (text.empty()) return;

@@ -66,7 +66,7 @@ public:
     Text readLine(FileNumber number, Site site);
     // Adds the text to what the file gets at its closing. Should that write stop inside
     // this text, the failure is reported at `site`.
-    void writeText(FileNumber number, const Text& text, Site site);
+    void writeText(FileNumber number, std::string_view text, Site site);
     // Writes each appended file in one write, then closes every open file in the order
     // of opening. A failed write is refused with its own site; else a failed close with
     // `site` (the last one, if several fail).
