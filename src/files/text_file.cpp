@@ -227,7 +227,7 @@ void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
     if (auto lockFailure = os::lockFile(file->handle)) failRun(*lockFailure, site);
     // Under the lock: no other run appends from here to the closing.
     os::FileFacts facts;
-    if (auto factsFailure = os::fileFacts(file->handle, facts)) failRun(*factsFailure, site);
+    if (auto factsFailure = os::appendedFileFacts(file->handle, facts)) failRun(*factsFailure, site);
     // Appending to the file that is being read would feed the scene into the view.
     for (const auto& other : open_) {
         if (!other || other->mode != Mode::reading || !other->factsKnown) continue;
