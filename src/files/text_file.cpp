@@ -279,22 +279,33 @@ unsigned char TextFiles::nextByte(OpenFile& file, Site site) {
     return static_cast<unsigned char>(file.block[file.next]);
 }
 
+// Bytes that can neither end a line nor the file are taken a run at a time.
 Text TextFiles::readLine(FileNumber number, Site site) {
     OpenFile& file = openFile(number, site);
     if (file.mode != Mode::reading) failRun(RunError::badFileMode, site);
     Text line;
     for (;;) {
-        const char byte = static_cast<char>(nextByte(file, site));
+        (void)nextByte(file, site);  // a block with a byte left
+        const char* const run = file.block.data() + file.next;
+        const std::size_t available =
+            std::min(file.blockLength - file.next, static_cast<std::size_t>(maxLineLength) - line.size());
+        std::size_t length = 0;
+        while (length < available && run[length] != carriageReturn && run[length] != endMark) ++length;
+        line.append(run, length);
+        file.next += length;
+        if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
+        if (length == available) continue;  // the block is used up
+        const char byte = file.block[file.next];
         if (byte == endMark) {
             if (line.empty()) failRun(RunError::readPastEnd, site);
             return line;
         }
         ++file.next;
-        if (byte == carriageReturn && (line.empty() || line.back() != lineFeed)) {
+        if (line.empty() || line.back() != lineFeed) {
             while (static_cast<char>(nextByte(file, site)) == lineFeed) ++file.next;
             return line;
         }
-        line.push_back(byte);
+        line.push_back(byte);  // a CR right behind an LF is a character of the line
         if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
     }
 }
