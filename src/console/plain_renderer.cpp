@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/sgr.h"
@@ -41,15 +42,32 @@ public:
     }
 
 private:
-    // The cells up to the last that shows something. Byte 0 looks like a blank, so it is
+    // Whether a cell at the end of a row shows. Byte 0 looks like a blank, so it is
     // dropped at the end of a row like one; in colour, a blank on a background shows.
+    bool shows(const Cell& cell) const {
+        return (cell.glyph != ' ' && cell.glyph != 0) || (inColour_ && cell.background != 0);
+    }
+
+    // The cells up to the last that shows something.
     std::size_t shownLength(const Console::Row& cells) const {
+        std::size_t length = skipRepeatedBlanks(cells);
+        while (length > 0 && !shows(cells[length - 1])) --length;
+        return length;
+    }
+
+    // A row mostly ends in copies of one blank cell, the one a clear or a scroll filled it
+    // with: those are passed eight at a time, a comparison of 32 bytes each. Gives the
+    // length that is left; the cells are still looked at one by one from there.
+    std::size_t skipRepeatedBlanks(const Console::Row& cells) const {
+        static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>, "cells compare as their bytes");
+        const Cell last = cells.back();
+        if (shows(last)) return cells.size();
+        constexpr std::size_t group = 8;
+        std::array<Cell, group> repeated;
+        repeated.fill(last);
         std::size_t length = cells.size();
-        while (length > 0) {
-            const Cell& cell = cells[length - 1];
-            if ((cell.glyph != ' ' && cell.glyph != 0) || (inColour_ && cell.background != 0)) break;
-            --length;
-        }
+        while (length >= group && std::memcmp(&cells[length - group], repeated.data(), sizeof repeated) == 0)
+            length -= group;
         return length;
     }
 

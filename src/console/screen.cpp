@@ -33,7 +33,15 @@ constexpr std::array<bool, 256> controls = [] {
 
 }  // namespace
 
-Console::Console(Renderer* renderer) : renderer_(renderer) {}
+// The screen at the start, laid out once: copied in one piece, it costs a start-up far
+// less than setting each of its 2,000 cells.
+constexpr std::array<Console::Row, Console::rows> blankScreen = [] {
+    std::array<Console::Row, Console::rows> screen;
+    for (auto& row : screen) row.fill(Cell{});
+    return screen;
+}();
+
+Console::Console(Renderer* renderer) : cells_(blankScreen), renderer_(renderer) {}
 
 void Console::clearScreen() {
     const Cell blank{' ', colour_.foreground, colour_.blink, colour_.background};

@@ -47,7 +47,7 @@ void closeDirectory(Directory& directory) noexcept;
 OsStatus openForReading(const Directory& directory, std::string_view name, NativeHandle& file);
 // Opens an existing entry for writing at its end, never truncating. A missing one is 53.
 // The opening never waits: a FIFO (or anything else whose opening would wait for another
-// program) is refused with 75.
+// program) is refused with 75. What kind of file it is, appendedFileFacts says.
 OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file);
 // Creates a new, empty entry for writing at its end. If an entry of that name exists
 // (a dangling link included), nothing is created and `exists` is set.
@@ -65,6 +65,11 @@ OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t
 // One write call; `written` may be short of `size`.
 OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written);
 OsStatus fileFacts(NativeHandle file, FileFacts& facts);
+// The facts of a file opened for appending, taken once its lock is held. Only a plain
+// file or a character device (a terminal, say) is appended to: a scene poured into a
+// FIFO that someone reads, or a socket, would reach the reader in pieces; anything else
+// is refused with 75. A terminal is then written as usual, waiting for it if need be.
+OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts);
 OsStatus truncateTo(NativeHandle file, std::int64_t length);
 OsStatus closeFile(NativeHandle file);
 

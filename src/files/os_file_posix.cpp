@@ -92,30 +92,16 @@ OsStatus openForReading(const Directory& directory, std::string_view name, Nativ
 namespace {
 
 // An appended file is opened without waiting (a FIFO nobody reads would hold the run
-// forever) and kept only if it is a plain file or a character device: a scene poured into
-// a FIFO or a socket would reach whoever reads it in pieces, or nobody.
+// forever). An opening that would have waited is refused unless the entry is a character
+// device; what an opened file is, appendedFileFacts looks at once, under the lock.
 int openNotWaiting(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
     const int code = openAt(directory, name, flags | O_NONBLOCK, file);
     if (code == ENXIO || code == EWOULDBLOCK) {
         struct stat status {};
         const std::string cName(name);
         if (::fstatat(fd(directory.handle), cName.c_str(), &status, 0) == 0 && !S_ISCHR(status.st_mode)) return EACCES;
-        return code;
     }
-    if (code != 0) return code;
-    struct stat status {};
-    const int refused = ::fstat(fd(file), &status) != 0                               ? errno
-                        : !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode)) ? EACCES
-                                                                                : 0;
-    if (refused != 0) {
-        ::close(fd(file));
-        file = noHandle;
-        return refused;
-    }
-    // A terminal is written as usual, waiting for it if need be; on a plain file the
-    // flag changes nothing.
-    if (S_ISCHR(status.st_mode)) ::fcntl(fd(file), F_SETFL, ::fcntl(fd(file), F_GETFL) & ~O_NONBLOCK);
-    return 0;
+    return code;
 }
 
 }  // namespace
@@ -173,6 +159,19 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     facts.regular = S_ISREG(status.st_mode);
     facts.volume = static_cast<std::uint64_t>(status.st_dev);
     facts.index = static_cast<std::uint64_t>(status.st_ino);
+    return {};
+}
+
+OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) {
+    struct stat status {};
+    if (::fstat(fd(file), &status) != 0) return lastError();
+    if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) return RunError::accessDenied;
+    facts.length = static_cast<std::int64_t>(status.st_size);
+    facts.regular = S_ISREG(status.st_mode);
+    facts.volume = static_cast<std::uint64_t>(status.st_dev);
+    facts.index = static_cast<std::uint64_t>(status.st_ino);
+    // Opened without waiting; on a plain file the flag changes nothing.
+    if (S_ISCHR(status.st_mode)) ::fcntl(fd(file), F_SETFL, ::fcntl(fd(file), F_GETFL) & ~O_NONBLOCK);
     return {};
 }
 

@@ -253,6 +253,10 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     return {};
 }
 
+// The opening has refused whatever cannot be appended to: no entry of a directory is a
+// named pipe here.
+OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) { return fileFacts(file, facts); }
+
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = length;

@@ -51,7 +51,10 @@ struct OpenFile {
     std::string pending;
     std::vector<std::pair<std::size_t, Site>> sites;
 
-    // Reading: one block and the end mark that a short block gets behind it.
+    // Reading: what the file is, taken once at the opening (a file's identity stays
+    // with its handle), and one block and the end mark that a short block gets behind it.
+    bool factsKnown = false;
+    os::FileFacts facts;
     std::array<char, readBlockSize + 1> block{};
     std::size_t blockLength = 0;
     std::size_t next = 0;
@@ -185,6 +188,7 @@ void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
         file->handle = os::noHandle;
         failRun(*failure, site);
     }
+    file->factsKnown = !os::fileFacts(file->handle, file->facts);
     fillBlock(*file, site);
     install(number, std::move(file));
 }
@@ -223,13 +227,12 @@ void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
     if (auto lockFailure = os::lockFile(file->handle)) failRun(*lockFailure, site);
     // Under the lock: no other run appends from here to the closing.
     os::FileFacts facts;
-    if (auto factsFailure = os::fileFacts(file->handle, facts)) failRun(*factsFailure, site);
+    if (auto factsFailure = os::appendedFileFacts(file->handle, facts)) failRun(*factsFailure, site);
     // Appending to the file that is being read would feed the scene into the view.
     for (const auto& other : open_) {
-        if (!other || other->mode != Mode::reading) continue;
-        os::FileFacts input;
-        if (!os::fileFacts(other->handle, input) && input.volume == facts.volume && input.index == facts.index &&
-            (facts.regular || input.regular))
+        if (!other || other->mode != Mode::reading || !other->factsKnown) continue;
+        const os::FileFacts& input = other->facts;
+        if (input.volume == facts.volume && input.index == facts.index && (facts.regular || input.regular))
             failRun(RunError::accessDenied, site);
     }
     file->regular = facts.regular;
@@ -246,17 +249,19 @@ OpenFile& TextFiles::openFile(FileNumber number, Site site) {
     return *open_[static_cast<std::size_t>(index)];
 }
 
-// A block is whole at 128 bytes or at the end of the data: a pipe that delivers less on
-// one read has not ended.
+// A block is whole at 128 bytes or at the end of the data: a pipe, a FIFO or a terminal
+// that delivers less on one read has not ended, but a plain file that does has, and is
+// not asked again.
 void TextFiles::fillBlock(OpenFile& file, Site site) {
+    const bool shortReadEnds = file.factsKnown && file.facts.regular;
     std::size_t got = 0;
     while (got < static_cast<std::size_t>(readBlockSize)) {
         std::size_t more = 0;
         aboutToWait();
         if (auto failure = os::readSome(file.handle, file.block.data() + got, readBlockSize - got, more))
             failRun(*failure, site);
-        if (more == 0) break;
         got += more;
+        if (more == 0 || shortReadEnds) break;
     }
     file.next = 0;
     file.blockLength = got;
@@ -274,27 +279,38 @@ unsigned char TextFiles::nextByte(OpenFile& file, Site site) {
     return static_cast<unsigned char>(file.block[file.next]);
 }
 
+// Bytes that can neither end a line nor the file are taken a run at a time.
 Text TextFiles::readLine(FileNumber number, Site site) {
     OpenFile& file = openFile(number, site);
     if (file.mode != Mode::reading) failRun(RunError::badFileMode, site);
     Text line;
     for (;;) {
-        const char byte = static_cast<char>(nextByte(file, site));
+        (void)nextByte(file, site);  // a block with a byte left
+        const char* const run = file.block.data() + file.next;
+        const std::size_t available =
+            std::min(file.blockLength - file.next, static_cast<std::size_t>(maxLineLength) - line.size());
+        std::size_t length = 0;
+        while (length < available && run[length] != carriageReturn && run[length] != endMark) ++length;
+        line.append(run, length);
+        file.next += length;
+        if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
+        if (length == available) continue;  // the block is used up
+        const char byte = file.block[file.next];
         if (byte == endMark) {
             if (line.empty()) failRun(RunError::readPastEnd, site);
             return line;
         }
         ++file.next;
-        if (byte == carriageReturn && (line.empty() || line.back() != lineFeed)) {
+        if (line.empty() || line.back() != lineFeed) {
             while (static_cast<char>(nextByte(file, site)) == lineFeed) ++file.next;
             return line;
         }
-        line.push_back(byte);
+        line.push_back(byte);  // a CR right behind an LF is a character of the line
         if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
     }
 }
 
-void TextFiles::writeText(FileNumber number, const Text& text, Site site) {
+void TextFiles::writeText(FileNumber number, std::string_view text, Site site) {
     OpenFile& file = openFile(number, site);
     if (file.mode != Mode::appending) failRun(RunError::badFileMode, site);
     if (text.empty()) return;

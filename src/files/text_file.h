@@ -14,7 +14,8 @@
 // name in neither form lists the directory.
 //
 // Reading goes by blocks of 128 bytes; a block is whole when it holds 128 bytes or the
-// data has ended, so a pipe that delivers in pieces reads as a plain file does. A Ctrl-Z
+// data has ended (for a plain file, a read that gives less is its end), so a pipe that
+// delivers in pieces reads as a plain file does. A Ctrl-Z
 // (code 26), or the end of the data, ends the file. A CR ends a line (unless the character
 // stored just before it is an LF) and the LFs right after it are skipped; a line is cut
 // after 255 characters, and the next read goes on right behind them; a last line without
@@ -66,7 +67,7 @@ public:
     Text readLine(FileNumber number, Site site);
     // Adds the text to what the file gets at its closing. Should that write stop inside
     // this text, the failure is reported at `site`.
-    void writeText(FileNumber number, const Text& text, Site site);
+    void writeText(FileNumber number, std::string_view text, Site site);
     // Writes each appended file in one write, then closes every open file in the order
     // of opening. A failed write is refused with its own site; else a failed close with
     // `site` (the last one, if several fail).

@@ -1,5 +1,7 @@
 #include "scene/scene_writer.h"
 
+#include <cstddef>
+
 namespace tamrix {
 
 namespace {
@@ -31,6 +33,16 @@ void announceConversion(Console& console, const OutputNames& names, int versionC
     console.showLineEnd();
     console.showText("Done!");
     console.showLineEnd();
+}
+
+Text& sceneLineBuffer() {
+    static Text line;
+    return line;
+}
+
+void addToLine(Text& line, std::string_view piece, Site site) {
+    if (line.size() + piece.size() > static_cast<std::size_t>(maxTextLength)) failRun(RunError::textTooLong, site);
+    line.append(piece);
 }
 
 void openSceneFile(TextFiles& files, const OutputNames& names) {

@@ -1,6 +1,7 @@
 // Writing the scene: the announcement, then the template appended to the scene file.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <type_traits>
 
@@ -34,26 +35,38 @@ inline constexpr std::string_view authorPlace = "         Somewhere on the Net, 
 struct DoubleQuote {};
 inline constexpr DoubleQuote quote{};
 
+// The line a writeLine builds, in one buffer kept from line to line (the program writes
+// one scene at a time), so that a scene's lines and items allocate nothing once the first
+// line has grown it.
+Text& sceneLineBuffer();
+// Adds `piece` to the line; refused with 15 at `site` when the line would exceed 32767
+// characters, as joining the two texts is.
+void addToLine(Text& line, std::string_view piece, Site site);
+
 // One scene line: its items one after another, then CR LF. A float is a number item, written
 // in its number text (sign position and trailing blank included); anything else is text.
 // The line is added to the scene as one text; the whole scene goes to the file in one
 // write when the files are closed.
 template <typename... Items>
 void writeLine(TextFiles& files, Site site, const Items&... items) {
-    Text line;
+    Text& line = sceneLineBuffer();
+    line.clear();
     [[maybe_unused]] const auto addItem = [&](const auto& item) {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, float>) {
-            line = join(line, formatNumber(Extended::fromFloat(item), site), site);
+            char number[formatNumberCapacity];
+            const std::size_t length = formatNumberTo(Extended::fromFloat(item), site, number);
+            addToLine(line, std::string_view(number, length), site);
         } else if constexpr (std::is_same_v<Item, DoubleQuote>) {
-            line = join(line, charFromCode(34, site), site);
+            addToLine(line, "\"", site);
         } else {
             static_assert(std::is_convertible_v<const Item&, std::string_view>, "a scene item is a float or a text");
-            line = join(line, std::string_view(item), site);
+            addToLine(line, std::string_view(item), site);
         }
     };
     (addItem(items), ...);
-    files.writeText(FileNumber::scene, join(line, lineEnd, site), site);
+    addToLine(line, lineEnd, site);
+    files.writeText(FileNumber::scene, line, site);
 }
 
 }  // namespace tamrix

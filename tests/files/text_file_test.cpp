@@ -186,14 +186,16 @@ TEST_F(FilesTest, TheWaitingHookComesBeforeEveryReadOpeningAndWrite) {
     files.beforeWaiting([&] { steps.push_back("wait"); });
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);  // the opening and the first block
     EXPECT_EQ(steps.size(), 2u);
-    files.readLine(FileNumber::info, readSite);  // the second block, then the end of the data
-    EXPECT_EQ(steps.size(), 4u);
+    // The second block: a plain file that gives less than a block has ended, so no
+    // read asks for more.
+    files.readLine(FileNumber::info, readSite);
+    EXPECT_EQ(steps.size(), 3u);
     files.openAppend(FileNumber::scene, "scene.pov", openSite);
     files.writeText(FileNumber::scene, "x", writeSite);
     files.writeText(FileNumber::scene, "y", writeSite);
-    EXPECT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps.size(), 4u);
     files.closeAllFiles(Site::closeSceneFiles);
-    EXPECT_EQ(steps.size(), 6u);  // the one write
+    EXPECT_EQ(steps.size(), 5u);  // the one write
 }
 
 TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {

@@ -398,15 +398,23 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         Job job;
     };
     for (const Case& c : {Case{"a FIFO nobody reads as the scene", jobs[1]}, Case{"a FIFO as the guide", jobs[2]},
+                          Case{"a FIFO that a reader holds open as the scene", jobs[1]},
                           Case{"a link to info.txt as the scene", jobs[0]}}) {
         SCOPED_TRACE(c.what);
         const ScratchDir dir;
         dir.write("info.txt", exampleInfo);
         const bool link = std::string(c.what).find("link") != std::string::npos;
+        const bool read = std::string(c.what).find("reader") != std::string::npos;
+        int reader = -1;
         if (link) {
             fs::create_symlink("info.txt", dir / c.job.file);
         } else {
             ASSERT_EQ(::mkfifo((dir / c.job.file).c_str(), 0666), 0);
+            // With a reader the opening succeeds; what the file is refuses it.
+            if (read) {
+                reader = ::open((dir / c.job.file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(reader, 0);
+            }
         }
         Child child = testing::start({TAMRIX_BINARY, c.job.word}, dir.path());
         // A run that waited would be ended here, and the case would fail.
@@ -424,6 +432,11 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         EXPECT_EQ(lastRow(outcome.out), report(RunError::accessDenied, site)) << outcome.out;
         EXPECT_EQ(dir.read("info.txt"), exampleInfo);
         EXPECT_EQ(link ? fs::is_symlink(dir / c.job.file) : fs::is_fifo(dir / c.job.file), true);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "the reader got a part of the scene";
+            ::close(reader);
+        }
     }
 }
 
