@@ -35,7 +35,7 @@ const std::vector<float>& sceneValues() {
             } else if (kind < 19) {
                 v.push_back(std::pow(10.0f, -30.0f + 27.0f * exponent(rng)));  // tiny
             } else {
-                v.push_back(std::pow(10.0f, 16.0f + 22.0f * exponent(rng)));   // huge
+                v.push_back(std::pow(10.0f, 16.0f + 22.0f * exponent(rng)));  // huge
             }
         }
         return v;

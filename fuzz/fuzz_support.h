@@ -17,14 +17,14 @@
 namespace tamrix::fuzz {
 
 // A broken property is a crash to the fuzzer: it keeps the input and reports it.
-#define TAMRIX_FUZZ_CHECK(condition, ...)                                                  \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
+#define TAMRIX_FUZZ_CHECK(condition, ...)                                                           \
+    do {                                                                                            \
+        if (!(condition)) {                                                                         \
             std::fprintf(stderr, "property broken at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            std::fprintf(stderr, __VA_ARGS__);                                             \
-            std::fprintf(stderr, "\n");                                                    \
-            std::abort();                                                                  \
-        }                                                                                  \
+            std::fprintf(stderr, __VA_ARGS__);                                                      \
+            std::fprintf(stderr, "\n");                                                             \
+            std::abort();                                                                           \
+        }                                                                                           \
     } while (false)
 
 // A directory made for this process, removed with everything in it at the end.

@@ -86,6 +86,7 @@ std::optional<Exact> exactReading(std::string_view text) {
         unsigned base = 8;
         if (at < text.size()) {
             switch (text[at]) {
+                // clang-format off
                 case 'H': case 'h': base = 16; ++at; break;
                 case 'O': case 'o': case 'Q': case 'q': base = 8; ++at; break;
                 case 'B': case 'b': base = 2; ++at; break;
@@ -97,6 +98,7 @@ std::optional<Exact> exactReading(std::string_view text) {
             const char c = text[i];
             int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : c >= 'a' && c <= 'z' ? c - 'a' + 10 : -1;
             return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
+            // clang-format on
         };
         if (value(at) < 0) return zero;
         std::uint32_t accumulated = 0;

@@ -158,6 +158,7 @@ private:
     }
 
     std::size_t glyph(std::string_view bytes, std::size_t at) {
+        // clang-format off
         const auto lead = static_cast<unsigned char>(bytes[at]);
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
         TAMRIX_FUZZ_CHECK(length > 0 && at + length <= bytes.size(), "broken UTF-8 at %zu", at);
@@ -186,6 +187,7 @@ private:
     int row_ = 0;  // unknown until the first move or clear
     int column_ = 0;
     bool waitingToWrap_ = false;
+    // clang-format on
 };
 
 class Input {
@@ -321,8 +323,10 @@ void checkColourLines(const std::vector<std::string>& writes, const std::vector<
                 lines.emplace_back();
                 at += 2;
             } else {
+                // clang-format off
                 TAMRIX_FUZZ_CHECK(byte >= 0x20 && byte != 0x7f, "raw control byte %02X sent to the terminal at %zu", byte, at);
                 const std::size_t length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
+                // clang-format on
                 TAMRIX_FUZZ_CHECK(length > 0 && at + length <= bytes.size(), "broken UTF-8 at %zu", at);
                 lines.back().push_back(TerminalCell{std::string(bytes.substr(at, length)), pen});
                 at += length;

@@ -8,6 +8,7 @@ namespace {
 
 // The code point each byte shows on an IBM PC text screen. Byte 0 shows nothing, like a blank.
 constexpr std::array<char32_t, 256> codePoints = {
+    // clang-format off
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
@@ -34,6 +35,7 @@ constexpr std::array<char32_t, 256> codePoints = {
     U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+    // clang-format on
 };
 
 constexpr EncodedGlyph encode(char32_t c) {

@@ -132,54 +132,54 @@ std::string Console::rowGlyphs(int row) const {
 
 void Console::showCharacter(std::uint8_t code, bool lastOfText) {
     switch (code) {
-    case bell:
-        // Nothing is shown, so a held-back move still waits.
-        if (renderer_) renderer_->beep(*this);
-        return;
-    case tab: {
-        completeHeldBackMove();
-        const int blanks = tabWidth - (cursorColumn_ - 1) % tabWidth;
-        // Only the blank that lands in column 80 can be held back, and it is the tab's last.
-        for (int i = 0; i < blanks; ++i) putGlyph(' ', lastOfText);
-        return;
-    }
-    case lineFeed:
-    case carriageReturn:
-        showLineEnd();
-        return;
-    case home:
-        placeCursor(1, 1);
-        return;
-    case formFeed:
-        clearScreen();
-        return;
-    case cursorRight:
-        if (cursorColumn_ < columns) {
-            placeCursor(cursorRow_, cursorColumn_ + 1);
-        } else if (cursorRow_ < lastOutputRow) {
-            placeCursor(cursorRow_ + 1, 1);
-        } else {
-            placeCursor(cursorRow_, cursorColumn_);
+        case bell:
+            // Nothing is shown, so a held-back move still waits.
+            if (renderer_) renderer_->beep(*this);
+            return;
+        case tab: {
+            completeHeldBackMove();
+            const int blanks = tabWidth - (cursorColumn_ - 1) % tabWidth;
+            // Only the blank that lands in column 80 can be held back, and it is the tab's last.
+            for (int i = 0; i < blanks; ++i) putGlyph(' ', lastOfText);
+            return;
         }
-        return;
-    case cursorLeft:
-        if (cursorColumn_ > 1) {
-            placeCursor(cursorRow_, cursorColumn_ - 1);
-        } else if (cursorRow_ > 1) {
-            placeCursor(cursorRow_ - 1, columns);
-        } else {
-            placeCursor(cursorRow_, cursorColumn_);
-        }
-        return;
-    case cursorUp:
-        placeCursor(cursorRow_ > 1 ? cursorRow_ - 1 : cursorRow_, cursorColumn_);
-        return;
-    case cursorDown:
-        placeCursor(cursorRow_ < lastOutputRow ? cursorRow_ + 1 : cursorRow_, cursorColumn_);
-        return;
-    default:
-        putGlyph(code, lastOfText);
-        return;
+        case lineFeed:
+        case carriageReturn:
+            showLineEnd();
+            return;
+        case home:
+            placeCursor(1, 1);
+            return;
+        case formFeed:
+            clearScreen();
+            return;
+        case cursorRight:
+            if (cursorColumn_ < columns) {
+                placeCursor(cursorRow_, cursorColumn_ + 1);
+            } else if (cursorRow_ < lastOutputRow) {
+                placeCursor(cursorRow_ + 1, 1);
+            } else {
+                placeCursor(cursorRow_, cursorColumn_);
+            }
+            return;
+        case cursorLeft:
+            if (cursorColumn_ > 1) {
+                placeCursor(cursorRow_, cursorColumn_ - 1);
+            } else if (cursorRow_ > 1) {
+                placeCursor(cursorRow_ - 1, columns);
+            } else {
+                placeCursor(cursorRow_, cursorColumn_);
+            }
+            return;
+        case cursorUp:
+            placeCursor(cursorRow_ > 1 ? cursorRow_ - 1 : cursorRow_, cursorColumn_);
+            return;
+        case cursorDown:
+            placeCursor(cursorRow_ < lastOutputRow ? cursorRow_ + 1 : cursorRow_, cursorColumn_);
+            return;
+        default:
+            putGlyph(code, lastOfText);
+            return;
     }
 }
 

@@ -26,7 +26,11 @@ static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared
 
 // What a row of the terminal is known to show: nothing known (before the first clear), the
 // terminal's blanks in its own colours (after a clear), or the model's cells as drawn.
-enum class RowShows : std::uint8_t { unknown, cleared, drawn };
+enum class RowShows : std::uint8_t {
+    unknown,
+    cleared,
+    drawn
+};
 
 // One compare of the four bytes, where the members one by one take four.
 bool same(const Cell& a, const Cell& b) {

@@ -15,7 +15,10 @@ namespace tamrix {
 
 namespace {
 
-enum class Mode { reading, appending };
+enum class Mode {
+    reading,
+    appending
+};
 
 constexpr std::size_t maxNameLength = 255;
 constexpr char endMark = 26;  // Ctrl-Z

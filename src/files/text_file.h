@@ -39,7 +39,11 @@
 
 namespace tamrix {
 
-enum class FileNumber : int { info = 1, scene = 2, documentation = 3 };
+enum class FileNumber : int {
+    info = 1,
+    scene = 2,
+    documentation = 3
+};
 
 inline constexpr int maxLineLength = 255;
 inline constexpr int readBlockSize = 128;

@@ -222,7 +222,8 @@ std::partial_ordering compare(const Extended& a, const Extended& b) {
     }
     // Same sign, not both zero: order the magnitudes, then flip for negatives.
     auto rank = [](const Extended& x) {
-        return x.isZero() ? 0 : x.isInfinite() ? 2 : 1;
+        return x.isZero() ? 0 : x.isInfinite() ? 2
+                                               : 1;
     };
     std::partial_ordering magnitude = std::partial_ordering::equivalent;
     if (rank(a) != rank(b)) {

@@ -31,7 +31,12 @@ struct ArithFlags {
 
 class Extended {
 public:
-    enum class Kind : std::uint8_t { zero, finite, infinity, nan };
+    enum class Kind : std::uint8_t {
+        zero,
+        finite,
+        infinity,
+        nan
+    };
 
     constexpr Extended() = default;  // +0
 
@@ -90,8 +95,8 @@ Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags)
 // Ordering of the values; NaN is unordered. -0 == +0.
 std::partial_ordering compare(const Extended& a, const Extended& b);
 
-Extended floorToWhole(const Extended& a);         // toward minus infinity
-Extended roundToWholeEven(const Extended& a);     // to nearest, ties to even
+Extended floorToWhole(const Extended& a);      // toward minus infinity
+Extended roundToWholeEven(const Extended& a);  // to nearest, ties to even
 // The whole part of a finite value below 2^63 in magnitude (toward zero); 0 for any other.
 std::int64_t wholeValue(const Extended& x);
 // 2^x - 1 for 0 <= x < 0.5, to the full 64 bits: evaluated with about 124 correct

@@ -333,9 +333,23 @@ Extended parseIntegerForm(std::string_view text, std::size_t i) {
     auto at = [&](std::size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(text[j]) : 0; };
     unsigned base = 8;
     switch (at(i)) {
-        case 'H': case 'h': base = 16; ++i; break;
-        case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
-        case 'B': case 'b': base = 2; ++i; break;
+        case 'H':
+        case 'h':
+            base = 16;
+            ++i;
+            break;
+        case 'O':
+        case 'o':
+        case 'Q':
+        case 'q':
+            base = 8;
+            ++i;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            ++i;
+            break;
         default: break;  // octal, and the character is a digit or the end
     }
     if (digitValue(at(i)) >= base) return Extended::zero();

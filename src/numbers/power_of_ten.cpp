@@ -18,8 +18,8 @@ PowerOfTen computePowerOfTen(int n) {
     ArithFlags flags;
     const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
     const Extended whole = floorToWhole(t);
-    const Extended r = subtract(t, whole, flags);                       // exact, 0 <= r < 1
-    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));     // 2^(r/2) - 1
+    const Extended r = subtract(t, whole, flags);                    // exact, 0 <= r < 1
+    const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));  // 2^(r/2) - 1
     const Extended v = add(w, Extended::fromInt64(1), flags);
     const Extended m = multiply(v, v, flags);
     return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole))};
@@ -37,7 +37,11 @@ PowerOfTen exactPower(int n) {
 // that finds an entry being written works the value out for itself.
 constexpr int cachedPowerLimit = 400;
 constexpr std::size_t cachedPowerCount = 2 * cachedPowerLimit + 1;
-enum : std::uint8_t { powerMissing, powerBeingWritten, powerReady };
+enum : std::uint8_t {
+    powerMissing,
+    powerBeingWritten,
+    powerReady
+};
 constinit std::array<std::atomic<std::uint8_t>, cachedPowerCount> cachedPowerState{};
 // With each power the inverse of its significand, for the divisions of parseNumber.
 struct CachedPower {

@@ -40,7 +40,7 @@ inline constexpr std::array<std::uint64_t, 19> exactPowersOfTen = [] {
 struct PowerOfTenParts {
     std::uint64_t significand = 0;  // top bit set
     std::int32_t e = 0;
-    wide::U128 inverse;             // inverse128(significand)
+    wide::U128 inverse;  // inverse128(significand)
 };
 
 // The exact powers, ready at compile time: 10^n = m * 2^e with m the power's bits moved up

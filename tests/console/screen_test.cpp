@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace tamrix {
 namespace {
 
@@ -92,6 +91,7 @@ void runCases(const std::vector<ScreenCase>& cases) {
 
 TEST(ConsoleText, LineFitMovesShortTextsThatWouldRunPastColumn80) {
     runCases({
+        // clang-format off
         {"60 characters at column 30 start on the next row",
          {at(3, 30), text(repeat('a', 60))}, {{4, repeat('a', 60)}}, 4, 61},
         {"100 characters at column 30 simply wrap",
@@ -116,6 +116,7 @@ TEST(ConsoleText, LineFitMovesShortTextsThatWouldRunPastColumn80) {
          {at(2, 77), text("ab\ncd")}, {{3, "ab"}, {4, "cd"}}, 4, 3},
         {"the move of the line-fit rule scrolls on row 24",
          {labelledRows(24), text(repeat('i', 79))}, labelsScrolled(1, {{24, repeat('i', 79)}}), 24, 80},
+        // clang-format on
     });
 }
 
@@ -123,6 +124,7 @@ TEST(ConsoleText, Row24HoldsBackTheMoveAfterTheLastCharacterInColumn80) {
     const std::string z = repeat('z', 10);
     const std::string rowZ = blanksThen(71, z);
     runCases({
+        // clang-format off
         {"the last character in column 80 of row 24 leaves the cursor there",
          {at(24, 71), text(z)}, {{24, rowZ}}, 24, 80, true},
         {"a line end then only completes the move",
@@ -163,11 +165,13 @@ TEST(ConsoleText, Row24HoldsBackTheMoveAfterTheLastCharacterInColumn80) {
          {at(24, 71), text(z), text("\f")}, {}, 1, 1},
         {"a clear screen drops it",
          {at(24, 71), text(z), [](Console& c) { c.clearScreen(); }}, {}, 1, 1},
+        // clang-format on
     });
 }
 
 TEST(ConsoleText, ScrollingMovesRows2To24UpAndKeepsRow1) {
     runCases({
+        // clang-format off
         {"a line end on row 24", {labelledRows(24), lineEnd()}, labelsScrolled(1), 24, 1},
         {"two scrolls and text between",
          {labelledRows(24), lineEnd(), text("next"), lineEnd()}, labelsScrolled(2, {{23, "next"}}), 24, 1},
@@ -175,11 +179,13 @@ TEST(ConsoleText, ScrollingMovesRows2To24UpAndKeepsRow1) {
          {labelledRows(24), lineEnd(), text(repeat('v', 85))},
          labelsScrolled(2, {{23, repeat('v', 80)}, {24, "vvvvv"}}), 24, 6},
         {"many scrolls", {labelledRows(24), lineEnd(30), text("end")}, {{1, "L1"}, {24, "end"}}, 24, 4},
+        // clang-format on
     });
 }
 
 TEST(ConsoleText, TabsFillWithBlanksToTheNextColumnOf8kPlus1) {
     runCases({
+        // clang-format off
         {"from column 1", {at(2, 1), text("\tx")}, {{2, blanksThen(9, "x")}}, 2, 10},
         {"from column 8", {at(2, 8), text("\tx")}, {{2, blanksThen(9, "x")}}, 2, 10},
         {"from column 9 a whole stop", {at(2, 9), text("\tx")}, {{2, blanksThen(17, "x")}}, 2, 18},
@@ -188,11 +194,13 @@ TEST(ConsoleText, TabsFillWithBlanksToTheNextColumnOf8kPlus1) {
         {"from column 80 one blank", {at(2, 1), text(repeat('o', 79) + "\tp")}, {{2, repeat('o', 79)}, {3, "p"}}, 3, 2},
         {"the blanks overwrite what was there",
          {at(2, 1), text("abcdefghij"), text("\v\x1f\t")}, {{2, "        ij"}}, 2, 9},
+        // clang-format on
     });
 }
 
 TEST(ConsoleText, ControlCharactersActAsTheirTableSays) {
     runCases({
+        // clang-format off
         {"LF is a line end", {at(1, 1), text("ab\ncd")}, {{1, "ab"}, {2, "cd"}}, 2, 3},
         {"CR is a line end", {at(1, 1), text("ab\rcd")}, {{1, "ab"}, {2, "cd"}}, 2, 3},
         {"CR LF is two line ends", {at(1, 1), text("ab\r\ncd")}, {{1, "ab"}, {3, "cd"}}, 3, 3},
@@ -218,6 +226,7 @@ TEST(ConsoleText, ControlCharactersActAsTheirTableSays) {
         {"every other byte is a glyph",
          {at(1, 1), text(std::string("\0\x1b[31m\x7f\xff\x08\x1a\x1b", 11))},
          {{1, std::string("\0\x1b[31m\x7f\xff\x08\x1a\x1b", 11)}}, 1, 12},
+        // clang-format on
     });
 }
 
@@ -233,10 +242,12 @@ TEST(ConsoleColour, ForegroundBlinkAndBackgroundComeFromTheNumbers) {
         Colour expected;
     };
     const ColourCase cases[] = {
+        // clang-format off
         {0, 0, {0, false, 0}},   {7, 0, {7, false, 0}},   {15, 0, {15, false, 0}},
         {16, 0, {0, true, 0}},   {25, 0, {9, true, 0}},   {29, 0, {13, true, 0}},
         {31, 7, {15, true, 7}},  {14, 8, {14, false, 0}}, {12, 9, {12, false, 1}},
         {7, 15, {7, false, 7}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         Console console;
@@ -279,14 +290,14 @@ TEST(ConsoleColour, EachOperationPaintsInTheColourCurrentAtItsTime) {
         const Cell& c = console.cell(row, column);
         return Colour{c.foreground, c.blink, c.background};
     };
-    EXPECT_EQ(colourOf(1, 1), yellow);      // row 1 is not scrolled
+    EXPECT_EQ(colourOf(1, 1), yellow);  // row 1 is not scrolled
     EXPECT_EQ(colourOf(1, 2), yellow);
-    EXPECT_EQ(colourOf(1, 3), blinking);    // the tab's blanks
+    EXPECT_EQ(colourOf(1, 3), blinking);  // the tab's blanks
     EXPECT_EQ(colourOf(1, 8), blinking);
     EXPECT_EQ(colourOf(1, 9), blinking);    // c
     EXPECT_EQ(colourOf(1, 10), redOnBlue);  // untouched since the clear
     EXPECT_EQ(colourOf(23, 1), redOnBlue);
-    EXPECT_EQ(colourOf(24, 1), blinking);   // filled by the scroll
+    EXPECT_EQ(colourOf(24, 1), blinking);  // filled by the scroll
     EXPECT_EQ(colourOf(24, 80), blinking);
     EXPECT_EQ(colourOf(25, 1), redOnBlue);  // row 25 is only ever cleared
     EXPECT_EQ(colourOf(25, 80), redOnBlue);
@@ -326,6 +337,7 @@ TEST(ConsoleFailureReport, StandsOnTheNextRowIn7On0WithoutALineEnd) {
         int reportRow;
     };
     const ReportCase cases[] = {
+        // clang-format off
         {"after a line end there is one empty row", {text("abc"), lineEnd()}, {{1, "abc"}}, 3},
         {"in the middle of a row", {text("abc")}, {{1, "abc"}}, 2},
         {"at column 1 of a fresh screen", {}, {}, 2},
@@ -334,6 +346,7 @@ TEST(ConsoleFailureReport, StandsOnTheNextRowIn7On0WithoutALineEnd) {
          {at(24, 71), text(z)}, {{23, blanksThen(71, z)}}, 24},
         {"right after a text that ended in column 80 of row 12",
          {at(12, 71), text(z)}, {{12, blanksThen(71, z)}}, 14},
+        // clang-format on
     };
     for (const auto& c : cases) {
         Console console;
@@ -376,7 +389,8 @@ TEST(ConsoleRenderer, IsToldOfRowsLeftBeforeTheCursorMovesOn) {
         {"a wrap", {text(repeat('w', 82))}, {"left 1 " + repeat('w', 80)}},
         {"the line-fit move", {text(repeat('w', 50)), text(repeat('x', 50))}, {"left 1 " + repeat('w', 50)}},
         {"a scroll leaves row 24 with what it held",
-         {labelledRows(24), lineEnd()}, [] {
+         {labelledRows(24), lineEnd()},
+         [] {
              std::vector<std::string> e;
              for (int r = 1; r <= 24; ++r) e.push_back("left " + std::to_string(r) + " L" + std::to_string(r));
              e.emplace_back("scrolled");

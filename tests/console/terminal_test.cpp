@@ -83,12 +83,14 @@ TEST(VtRenderer, MapsThePcPaletteByNameOntoTheAnsiColours) {
         std::string sgr;  // from the terminal's own attributes
     };
     const PaletteCase cases[] = {
+        // clang-format off
         {0, 0, "30;40"},  {1, 0, "34;40"},  {2, 0, "32;40"},  {3, 0, "36;40"},  {4, 0, "31;40"},
         {5, 0, "35;40"},  {6, 0, "33;40"},  {8, 0, "90;40"},  {9, 0, "94;40"},  {10, 0, "92;40"},
         {11, 0, "96;40"}, {12, 0, "91;40"}, {13, 0, "95;40"}, {14, 0, "93;40"}, {15, 0, "97;40"},
         {7, 1, "37;44"},  {7, 2, "37;42"},  {7, 3, "37;46"},  {7, 4, "37;41"},  {7, 5, "37;45"},
         {7, 6, "37;43"},  {7, 7, "37;47"},  {7, 12, "37;41"}, {25, 0, "5;94;40"}, {29, 6, "5;95;43"},
         {23, 0, "5;37;40"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         Writes writes;
@@ -112,7 +114,7 @@ TEST(VtRenderer, ShowsEveryByteAsItsGlyphSoNoneReachesTheTerminalRaw) {
         std::string shown;
     };
     const GlyphCase cases[] = {
-        {"\x1b[31m", "\xe2\x86\x90[31m"},       // ESC is an arrow, never an escape sequence
+        {"\x1b[31m", "\xe2\x86\x90[31m"},  // ESC is an arrow, never an escape sequence
         {std::string(1, '\0'), " "},
         {"\x01\x02\x7f", "\xe2\x98\xba\xe2\x98\xbb\xe2\x8c\x82"},
         {"\x82\xe1\xdb\xff", "\xc3\xa9\xc3\x9f\xe2\x96\x88\xc2\xa0"},
@@ -241,6 +243,7 @@ public:
                 ++bells;
                 ++i;
             } else {
+                // clang-format off
                 ASSERT_GE(byte, 0x20) << "a raw control character reached the terminal";
                 const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
                 put(bytes.substr(i, length));
@@ -303,6 +306,7 @@ private:
 
     std::vector<std::vector<Shown>> cells = std::vector<std::vector<Shown>>(25, std::vector<Shown>(80));
     bool pendingWrap = false;
+    // clang-format on
 };
 
 constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -493,6 +497,7 @@ TEST(PlainRenderer, ALongTranscriptGoesOutInLargeWritesWithNothingLost) {
 TEST(Cp437, EveryByteHasOneCharacterAndOnlyByte0SharesOne) {
     std::map<std::string, int> seen;
     for (int byte = 0; byte < 256; ++byte) {
+        // clang-format off
         const std::string glyph(cp437Glyph(static_cast<std::uint8_t>(byte)));
         ASSERT_FALSE(glyph.empty()) << byte;
         const auto lead = static_cast<unsigned char>(glyph[0]);
@@ -517,6 +522,7 @@ TEST(Cp437, KnownGlyphs) {
         {196, "\u2500"}, {201, "\u2554"}, {219, "\u2588"}, {223, "\u2580"}, {224, "\u03B1"},
         {225, "\u00DF"}, {230, "\u00B5"}, {236, "\u221E"}, {249, "\u2219"}, {250, "\u00B7"},
         {252, "\u207F"}, {254, "\u25A0"}, {255, "\u00A0"},
+        // clang-format on
     };
     for (const auto& [byte, expected] : cases) EXPECT_EQ(cp437Glyph(static_cast<std::uint8_t>(byte)), expected) << byte;
 }

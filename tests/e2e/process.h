@@ -18,6 +18,7 @@
 namespace tamrix::testing {
 
 struct ProcessResult {
+    // clang-format off
     bool exited = false;  // false when a signal ended it
     int status = -1;      // the exit status when it exited, else the signal
     std::string out;
@@ -25,6 +26,7 @@ struct ProcessResult {
 };
 
 enum class StandardOutput { file, closedPipe };
+// clang-format on
 
 inline ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 const std::filesystem::path& directory,

@@ -103,8 +103,7 @@ Image render(const std::string& povray, const std::string& viewFolder, const std
 
     const std::string language = version == 2 ? "+MV2.0" : "+MV1.0";
     const auto traced = testing::runProcess(
-        povray, {"+Iscene.pov", "+Oscene.ppm", "+FP", "+W" + std::to_string(width), "+H" + std::to_string(height),
-                 language, "-D"},
+        povray, {"+Iscene.pov", "+Oscene.ppm", "+FP", "+W" + std::to_string(width), "+H" + std::to_string(height), language, "-D"},
         dir.path());
     EXPECT_TRUE(traced.exited);
     EXPECT_EQ(traced.status, 0) << traced.err;

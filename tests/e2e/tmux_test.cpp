@@ -88,6 +88,7 @@ std::vector<std::vector<PaneCell>> parsePane(const std::string& capture) {
             }
             i = end + 1;
         } else {
+            // clang-format off
             const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
             PaneCell cell = pen;
             cell.glyph = capture.substr(i, length);
@@ -103,6 +104,7 @@ constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 struct PaneSize {
     int columns;
     int rows;
+    // clang-format on
 };
 
 // A private tmux server with one pane of `size`, without a status line, that runs the
@@ -183,6 +185,7 @@ struct TerminalCase {
 
 // The example view with a second line that tries to drive the terminal itself.
 std::string hostileInfo() {
+    // clang-format off
     std::string info = testing::readSourceFile("examples/info.txt");
     const auto lineEnd = info.find("\r\n");
     using namespace std::string_literals;
@@ -206,6 +209,7 @@ public:
             }
         }
     }
+    // clang-format on
 };
 
 bool sameCell(const PaneCell& got, const Cell& cell) {

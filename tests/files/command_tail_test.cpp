@@ -17,11 +17,11 @@ TEST(CommandTail, JoinsArgumentsAndDropsOnlyLeadingBlanks) {
     } cases[] = {
         {{}, ""},
         {{"2"}, "2"},
-        {{"1 "}, "1 "},             // a trailing blank stays
+        {{"1 "}, "1 "},  // a trailing blank stays
         {{"1", "2"}, "1 2"},
         {{"  -h"}, "-h"},
-        {{"   "}, ""},              // blanks only
-        {{"", ""}, ""},             // the joining blank is leading too
+        {{"   "}, ""},   // blanks only
+        {{"", ""}, ""},  // the joining blank is leading too
         {{"", "makedoc"}, "makedoc"},
         {{"a  b", "c"}, "a  b c"},  // inner blanks stay
         {{"\t-h"}, "\t-h"},         // a TAB is not a blank

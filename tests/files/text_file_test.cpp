@@ -210,8 +210,7 @@ TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
         {"first in byte order", {"Info.txt", "iNFO.TXT", "INFO.txt"}, "info.txt", "INFO.txt"},
         {"only ASCII letters fold", {"\xc3\x89T\xc3\x89.TXT"}, "\xc3\xa9t\xc3\xa9.txt", ""},
         {"capitals found without a listing", {"INFO.TXT", "Info.Txt"}, "info.txt", "INFO.TXT"},
-        {"capitals of a name with other bytes", {"Z_1-\xe9.TXT", "z_1-\xe9.TXT", "Z_1-\xe9.txt"}, "z_1-\xe9.txt",
-         "Z_1-\xe9.TXT"},
+        {"capitals of a name with other bytes", {"Z_1-\xe9.TXT", "z_1-\xe9.TXT", "Z_1-\xe9.txt"}, "z_1-\xe9.txt", "Z_1-\xe9.TXT"},
         {"a non-ASCII byte is not a letter", {"\xc9NFO.TXT"}, "\xe9nfo.txt", ""},
         {"no partial match", {"info.txt.bak", "info.tx"}, "info.txt", ""},
     };
@@ -608,11 +607,13 @@ TEST(SystemErrors, MapOntoRunErrors) {
         int code;
         RunError error;
     } cases[] = {
+        // clang-format off
         {ENOENT, RunError::fileNotFound},   {ENOTDIR, RunError::pathNotFound},  {EACCES, RunError::accessDenied},
         {EPERM, RunError::accessDenied},    {EISDIR, RunError::accessDenied},   {EMFILE, RunError::tooManyFiles},
         {ENFILE, RunError::tooManyFiles},   {ENOSPC, RunError::diskFull},       {EDQUOT, RunError::diskFull},
         {EFBIG, RunError::diskFull},        {EROFS, RunError::writeProtected},  {EIO, RunError::dataError},
         {ELOOP, RunError::fileSystemFailure}, {EINVAL, RunError::fileSystemFailure},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(os::runErrorFromSystem(c.code), c.error) << c.code;
 }

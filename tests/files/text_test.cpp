@@ -23,9 +23,9 @@ struct SubstringCase {
 TEST(Substring, TakesAtMostLengthCharactersFromStart) {
     const SubstringCase cases[] = {
         {"abc", 1, 3, "abc"},
-        {"abc", 2, 99, "bc"},   // runs past the end: the rest
+        {"abc", 2, 99, "bc"},  // runs past the end: the rest
         {"abc", 3, 1, "c"},
-        {"abc", 4, 1, ""},      // just past the end
+        {"abc", 4, 1, ""},  // just past the end
         {"abc", 1000, 5, ""},
         {"abc", 2, 0, ""},
         {"", 1, 5, ""},

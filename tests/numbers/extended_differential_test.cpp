@@ -33,6 +33,7 @@ long double toHardware(const Extended& x) {
     std::uint64_t sig = 0;
     std::uint16_t signExp = x.negative() ? 0x8000 : 0;
     switch (x.kind()) {
+        // clang-format off
         case Extended::Kind::zero: break;
         case Extended::Kind::infinity: sig = top; signExp |= 0x7FFF; break;
         case Extended::Kind::nan: sig = top | (top >> 1); signExp = 0x7FFF; break;
@@ -105,6 +106,7 @@ const char* opName(Op op) {
 struct HardwareResult {
     Extended value;
     ArithFlags flags;
+    // clang-format on
 };
 
 HardwareResult onHardware(Op op, const Extended& a, const Extended& b) {
@@ -191,12 +193,12 @@ TEST_F(Differential, HandPickedHardCases) {
         Extended a, b;
     };
     const Pair pairs[] = {
-        {fin(0, top), fin(-64, top)},                  // exact tie, even
-        {fin(0, top | 1), fin(-64, top)},              // exact tie, odd
-        {fin(0, ones), fin(-64, top)},                 // carry out of the significand
+        {fin(0, top), fin(-64, top)},      // exact tie, even
+        {fin(0, top | 1), fin(-64, top)},  // exact tie, odd
+        {fin(0, ones), fin(-64, top)},     // carry out of the significand
         {fin(0, ones), fin(-63, top)},
         {fin(0, ones), fin(0, ones)},
-        {fin(0, top | 1), fin(0, top)},                // cancellation
+        {fin(0, top | 1), fin(0, top)},  // cancellation
         {fin(0, top), fin(-1, ones)},
         {fin(0, top), fin(-65, top)},
         {fin(0, top), fin(-65, top | 1)},
@@ -205,21 +207,21 @@ TEST_F(Differential, HandPickedHardCases) {
         {fin(0, top | (1ull << 31)), fin(0, top | (1ull << 31))},  // product with an exact tie
         {fin(0, ones), fin(0, ones, true)},
         {fin(1, 0xc000000000000000ULL), fin(-1, 0xaaaaaaaaaaaaaaabULL)},
-        {fin(maxE, ones), fin(maxE, ones)},            // overflow
+        {fin(maxE, ones), fin(maxE, ones)},  // overflow
         {fin(maxE, ones), fin(maxE - 64, top)},
         {fin(maxE, ones), fin(maxE - 65, top)},
         {fin(maxE, ones), fin(0, top | 1)},
         {fin(maxE, ones), fin(-1, ones)},
-        {fin(minE, top), fin(-1, top)},                // into the denormals
+        {fin(minE, top), fin(-1, top)},  // into the denormals
         {fin(minE, top | 1), fin(-1, top)},
-        {fin(minE - 63, top), fin(-1, top)},           // half the smallest: tie to zero
+        {fin(minE - 63, top), fin(-1, top)},  // half the smallest: tie to zero
         {fin(minE - 63, top), fin(-1, 0xc000000000000000ULL)},
         {fin(minE - 63, top), fin(1, 0xc000000000000000ULL)},
         {fin(minE - 10, 0xfff0000000000000ULL), fin(minE - 10, 0x8010000000000000ULL)},
         {fin(minE, top), fin(minE, ones)},
-        {fin(-8000, top | 12345), fin(-8400, ones)},   // product far below the denormals
+        {fin(-8000, top | 12345), fin(-8400, ones)},  // product far below the denormals
         {fin(-8000, top | 12345), fin(8400, ones)},
-        {fin(126, 0xffffff0000000000ULL), fin(103, top)},   // near the largest single
+        {fin(126, 0xffffff0000000000ULL), fin(103, top)},  // near the largest single
         {fin(-150, top), fin(-149, top)},
         {Extended::zero(), Extended::zero()},
         {Extended::zero(true), Extended::zero()},
@@ -263,13 +265,14 @@ public:
                 }
                 return s | top;
             }
-            case 2: return top | (bits() >> (1 + below(63)));  // just above a power of two
+            case 2: return top | (bits() >> (1 + below(63)));                 // just above a power of two
             default: return ~std::uint64_t{0} - (bits() >> (1 + below(63)));  // just below one
         }
     }
 
     std::int32_t exponent() {
         switch (below(10)) {
+            // clang-format off
             case 0: case 1: case 2: case 3: case 4: case 5: return -70 + below(141);
             case 6: return extendedMaxExponent - below(80);
             case 7: return extendedMinNormalExponent + 10 - below(90);
@@ -311,6 +314,7 @@ private:
     }
 
     std::mt19937_64 rng_;
+    // clang-format on
 };
 
 TEST_F(Differential, SeededRandomOperands) {

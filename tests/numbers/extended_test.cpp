@@ -36,6 +36,7 @@ Extended num(double d) { return Extended::fromDouble(d); }
 
 // Same kind, sign, exponent and significand (any NaN matches any NaN).
 ::testing::AssertionResult sameBits(const Extended& got, const Extended& want) {
+    // clang-format off
     const bool same = got.kind() == want.kind() &&
                       (got.isNaN() || (got.negative() == want.negative() &&
                                        (!got.isFinite() || got.isZero() ||
@@ -54,6 +55,7 @@ struct BinaryCase {
     Extended b;
     Extended result;
     ArithFlags flags;
+    // clang-format on
 };
 
 void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.what; }
@@ -190,9 +192,11 @@ TEST(Extended, WholeNumbers) {
         double x, floor, even;
     };
     const Case cases[] = {
+        // clang-format off
         {2.5, 2, 2}, {3.5, 3, 4}, {-2.5, -3, -2}, {1.5, 1, 2}, {0.5, 0, 0}, {0.75, 0, 1}, {0.25, 0, 0},
         {-1.5, -2, -2}, {2.999, 2, 3}, {-2, -2, -2}, {-2.0001, -3, -2}, {0.49999, 0, 0},
         {4503599627370495.5, 4503599627370495, 4503599627370496}, {0x1p70, 0x1p70, 0x1p70},
+        // clang-format on
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(sameBits(floorToWhole(num(c.x)), num(c.floor))) << c.x;
@@ -236,10 +240,10 @@ TEST(Extended, Exp2Minus1IsCorrectlyRounded) {
         std::uint64_t significand;
     };
     const Case cases[] = {
-        {-2, 0x8000000000000000ULL, -3, 0xc1bf828c6dc54b7aULL},   // x = 1/4
+        {-2, 0x8000000000000000ULL, -3, 0xc1bf828c6dc54b7aULL},  // x = 1/4
         {-20, 0x8000000000000000ULL, -21, 0xb1721bcfc99d9f89ULL},
         {-60, 0x8000000000000000ULL, -61, 0xb17217f7d1cf79b0ULL},
-        {-2, 0xfffffffffffffffeULL, -2, 0xd413cccfe779920fULL},   // just below 1/2
+        {-2, 0xfffffffffffffffeULL, -2, 0xd413cccfe779920fULL},  // just below 1/2
         {-2, 0xaaaaaaaaaaaaaaabULL, -2, 0x85145f31ae515c45ULL},
         {-2, 0x8000000000000001ULL, -3, 0xc1bf828c6dc54b7cULL},
         {-100, 0xc90fdaa22168c235ULL, -100, 0x8b5d920c8505b73bULL},
@@ -317,8 +321,7 @@ TEST(Extended, RaiseArithFailure) {
         ArithFlags flags;
         RunError error;
     };
-    const Case cases[] = {{byZero, RunError::divisionByZero}, {overflow, RunError::overflow},
-                          {invalid, RunError::invalidOperation}};
+    const Case cases[] = {{byZero, RunError::divisionByZero}, {overflow, RunError::overflow}, {invalid, RunError::invalidOperation}};
     for (const Case& c : cases) {
         try {
             raiseArithFailure(c.flags, Site::depthQuotient);

@@ -151,6 +151,7 @@ void expectSameReading(const std::string& text, std::string& buffer, int& failur
 
 TEST(ParseNumberDifferential, HandMadeTexts) {
     std::vector<std::string> texts = {
+        // clang-format off
         "", " ", "0", "-0", "+0", ".", "-.", "0.", ".0", "-.0", "5.", ".5", "1e3", "1E+3", "1d-3", "1D3",
         "1.5E", "2e+", "3E x", "1.5e-", "1.5 E3", "12,5", "1.5.3", "0x10", "- 5", "+-5",
         "999999999999999999", "9999999999999999999", "99999999.9999999999", "9999999999.99999999",
@@ -163,6 +164,7 @@ TEST(ParseNumberDifferential, HandMadeTexts) {
         "-&H10", "&b2", "&8", "&h0000000000001", " \t\n7", "\r7", "7\r", "1.5#", "7%", "7&",
         "\x80" "1", "1\x80", "1\xb0", "\xb1", "1\xb9\xb9", "12345678\xb0", "1234567\x3a", "1234567/",
         "12345678:", "1.2345678\xb9", "0.1", "1.3", "3.4028235e38", "1e-45", "8e-46", "7e-46",
+        // clang-format on
     };
     for (const char* form : {" %s ", "-%s ", "%s", "  %s"}) {
         for (const char* value : {"1.000015258789062", "9.999999682655225E-021", "1.401298464324817E-045",

@@ -149,6 +149,7 @@ Extended num(double d) { return Extended::fromDouble(d); }
 
 std::vector<ParseCase> parseCases() {
     std::vector<ParseCase> cases = {
+        // clang-format off
         {"7", num(7)}, {" 7", num(7)}, {"\t7", num(7)}, {"\n7", num(7)}, {"  \t\n 7", num(7)},
         {"\r7", num(0)},
         {"1.5 2.5 3.5", num(1.5)}, {" 2.5 3.5)", num(2.5)},
@@ -199,6 +200,7 @@ TEST(ParseNumber, NeverReadsPastItsText) {
 struct StoredCase {
     const char* text;
     std::uint32_t bits;
+    // clang-format on
 };
 void PrintTo(const StoredCase& c, std::ostream* os) { *os << "text_" << nameOf(c.text); }
 

@@ -79,9 +79,9 @@ TEST_F(WindowsFiles, NamesAreUtf8WhenWellFormedElseCodePage437) {
     };
     const std::vector<Case> cases = {
         {"mandel.pov", L"mandel.pov"},
-        {"h\xc3\xb6he.pov", L"h\u00f6he.pov"},            // UTF-8
-        {"\x82t\x82.pov", L"\u00e9t\u00e9.pov"},          // not UTF-8: code page 437
-        {"\xc3.pov", L"\u251c.pov"},                      // a lone lead byte is not UTF-8
+        {"h\xc3\xb6he.pov", L"h\u00f6he.pov"},                        // UTF-8
+        {"\x82t\x82.pov", L"\u00e9t\u00e9.pov"},                      // not UTF-8: code page 437
+        {"\xc3.pov", L"\u251c.pov"},                                  // a lone lead byte is not UTF-8
         {"\xe2\x82\xac-\x9b.pov", L"\u0393\u00e9\u00bc-\u00a2.pov"},  // one stray byte sends the whole name to 437
     };
     for (const Case& c : cases) {
@@ -127,6 +127,7 @@ TEST_F(WindowsFiles, LetterCaseFindsTheFileThatExists) {
 }
 
 TEST_F(WindowsFiles, BytesGoOutUnchangedBehindWhatWasThere) {
+    // clang-format off
     put("scene.pov", std::string("keep\x1a", 5));
     append("scene.pov", "a\nb\r\nc\r");  // no text-mode translation of line ends
     EXPECT_EQ(get("scene.pov"), std::string("keep\x1a" "a\nb\r\nc\r", 12));
@@ -238,6 +239,7 @@ TEST_F(WindowsFiles, SystemCodesMapLikeTheirDosNumbers) {
     struct Case {
         DWORD code;
         RunError error;
+        // clang-format on
     };
     for (const Case& c : std::vector<Case>{{ERROR_FILE_NOT_FOUND, RunError::fileNotFound},
                                            {ERROR_PATH_NOT_FOUND, RunError::pathNotFound},

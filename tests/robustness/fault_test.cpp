@@ -80,7 +80,8 @@ std::string report(RunError error, Site site) {
 // that is `before` ("Done!" when the scene was announced, the version line when the
 // reading failed at once).
 void expectFailure(const Outcome& outcome, RunError error, Site site, const std::string& before) {
-    ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
+                                << outcome.out;
     EXPECT_EQ(outcome.status, errorNumber(error)) << outcome.out;
     auto rows = transcriptRows(outcome.out);
     if (!rows.empty() && rows.back().empty()) rows.pop_back();  // a line end after the report
@@ -107,7 +108,8 @@ const std::string& cleanScene(const std::string& version) {
         const ScratchDir dir;
         dir.write("info.txt", exampleInfo);
         const Outcome outcome = run({TAMRIX_BINARY, version}, dir.path());
-        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain conversion failed:\n" << outcome.out;
+        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain conversion failed:\n"
+                                                                  << outcome.out;
         scene = dir.read(sceneName);
     }
     return scene;

@@ -21,11 +21,11 @@
 namespace tamrix::testing {
 
 struct Limits {
-    std::optional<rlim_t> openFiles;            // RLIMIT_NOFILE
-    std::optional<rlim_t> fileSize;             // RLIMIT_FSIZE; SIGXFSZ stays at its default
-    std::optional<rlim_t> addressSpace;         // RLIMIT_AS
-    std::optional<std::string> standardOutput;  // a file to write the screen to instead of the capture
-    std::optional<std::string> standardInput;   // instead of /dev/null
+    std::optional<rlim_t> openFiles;                               // RLIMIT_NOFILE
+    std::optional<rlim_t> fileSize;                                // RLIMIT_FSIZE; SIGXFSZ stays at its default
+    std::optional<rlim_t> addressSpace;                            // RLIMIT_AS
+    std::optional<std::string> standardOutput;                     // a file to write the screen to instead of the capture
+    std::optional<std::string> standardInput;                      // instead of /dev/null
     std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
 };
 

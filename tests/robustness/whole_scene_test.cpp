@@ -56,7 +56,8 @@ const std::string& cleanCopy(const Job& job) {
         const ScratchDir dir;
         dir.write("info.txt", exampleInfo);
         const Outcome outcome = testing::run({TAMRIX_BINARY, job.word}, dir.path());
-        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain run failed:\n" << outcome.out;
+        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain run failed:\n"
+                                                                  << outcome.out;
         copy = dir.read(job.file);
     }
     return copy;
@@ -170,7 +171,8 @@ TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
     // Under an emulator a run takes some ten times as long: fewer runs, later moments.
     const bool emulated = std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr;
     const char* count = std::getenv("TAMRIX_SOAK_RUNS");
-    const int runs = count != nullptr ? std::atoi(count) : emulated ? 200 : 2000;
+    const int runs = count != nullptr ? std::atoi(count) : emulated ? 200
+                                                                    : 2000;
     const unsigned latest = emulated ? 30000 : 3000;
     std::mt19937 random(static_cast<unsigned>(signal));
     int interrupted = 0;
@@ -232,7 +234,8 @@ TEST(RunsAtOnce, FortyRunsGiveFortyWholeCopies) {
             for (int i = 0; i < 40; ++i) children.push_back(testing::start({TAMRIX_BINARY, job.word}, dir.path()));
             for (Child& child : children) {
                 const Outcome outcome = testing::finish(child);
-                EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << "\n" << outcome.out;
+                EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << "\n"
+                                                                   << outcome.out;
             }
             EXPECT_EQ(wholeCopies(dir.read(job.file), withEarlier ? earlierBytes : "", cleanCopy(job)), 40);
         }
@@ -304,7 +307,8 @@ TEST(OutOfMemory, EveryAllocationThatFailsEndsInError14) {
             Limits limits;
             limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}};
             const Outcome outcome = testing::run({TAMRIX_FAILING_NEW, job.word}, dir.path(), limits);
-            ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
+            ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
+                                        << outcome.out;
             const int copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
             if (outcome.status == 0) {
                 reachedTheEnd = true;
@@ -350,7 +354,8 @@ TEST(OutOfMemory, AnAddressSpaceLimitEndsInAWholeSceneOrError14) {
         // with SIGSEGV and before it has shown anything; it is not the program's doing.
         if (!loaded && !outcome.exited && -outcome.status == SIGSEGV && outcome.out.empty()) continue;
         loaded = true;
-        ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n" << outcome.out;
+        ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
+                                    << outcome.out;
         ++endings[outcome.status];
         EXPECT_EQ(outcome.out.find("terminate"), std::string::npos) << outcome.out;
         const int copies = wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1]));

@@ -92,36 +92,36 @@ TEST_F(SceneWriter, Version1WorkedExample) {
     const auto lines = write(v1);
     ASSERT_EQ(lines.size(), 53u);
     expectLines(lines, {
-        {2, "                  __fract.pov__ "},
-        {17, " location  < 320  240.5 -1000 >"},
-        {18, " direction <0.0 0.0  1.5 >"},
-        {20, " sky       < 0  1  0 >"},
-        {22, " look_at   < 320  0  240 >"},
-        {30, "        height_field { pot \"c:\\fractint\\fract.pot\""},
-        {31, "        scale <640.0  85.33333587646484  480.0>"},
-        {35, "       image_map { < 1.0 0.0 -1.0 > gif \"c:\\fractint\\fract.gif\" }"},
-        {36, "       scale <640.0  85.33333587646484  480.0>"},
-        {52, "object { light_source { < 0.0  240.5 -1000  > color White }}"},
-        {53, "object { light_source { <  320  240.5 -1000  > color Gray30 }}"},
-    });
+                           {2, "                  __fract.pov__ "},
+                           {17, " location  < 320  240.5 -1000 >"},
+                           {18, " direction <0.0 0.0  1.5 >"},
+                           {20, " sky       < 0  1  0 >"},
+                           {22, " look_at   < 320  0  240 >"},
+                           {30, "        height_field { pot \"c:\\fractint\\fract.pot\""},
+                           {31, "        scale <640.0  85.33333587646484  480.0>"},
+                           {35, "       image_map { < 1.0 0.0 -1.0 > gif \"c:\\fractint\\fract.gif\" }"},
+                           {36, "       scale <640.0  85.33333587646484  480.0>"},
+                           {52, "object { light_source { < 0.0  240.5 -1000  > color White }}"},
+                           {53, "object { light_source { <  320  240.5 -1000  > color Gray30 }}"},
+                       });
 }
 
 TEST_F(SceneWriter, Version2WorkedExample) {
     const auto lines = write(v2);
     ASSERT_EQ(lines.size(), 56u);
     expectLines(lines, {
-        {2, "                   __fract.pov__ "},
-        {17, " location  < 320 , 240.5 ,-1000 >"},
-        {18, " direction <0.0 , 0.0 , 1.5 >"},
-        {20, " sky       < 0 , 1 , 0 >"},
-        {22, " look_at   < 320 , 0 , 240 >"},
-        {30, "        height_field { pot \"c:\\fractint\\fract.pot\""},
-        {31, "        scale <640.0 ,  85.33333587646484 , 480.0>"},
-        {35, "       pigment { image_map { gif \"c:\\fractint\\fract.gif\" } }"},
-        {37, "       scale <640.0 ,  85.33333587646484 , 480.0>"},
-        {55, "object { light_source { < 0.0 ,  240.5 , -1000  > color White }}"},
-        {56, "object { light_source { <  320 , 240.5 , -1000  > color Gray30 }}"},
-    });
+                           {2, "                   __fract.pov__ "},
+                           {17, " location  < 320 , 240.5 ,-1000 >"},
+                           {18, " direction <0.0 , 0.0 , 1.5 >"},
+                           {20, " sky       < 0 , 1 , 0 >"},
+                           {22, " look_at   < 320 , 0 , 240 >"},
+                           {30, "        height_field { pot \"c:\\fractint\\fract.pot\""},
+                           {31, "        scale <640.0 ,  85.33333587646484 , 480.0>"},
+                           {35, "       pigment { image_map { gif \"c:\\fractint\\fract.gif\" } }"},
+                           {37, "       scale <640.0 ,  85.33333587646484 , 480.0>"},
+                           {55, "object { light_source { < 0.0 ,  240.5 , -1000  > color White }}"},
+                           {56, "object { light_source { <  320 , 240.5 , -1000  > color Gray30 }}"},
+                       });
 }
 
 TEST_F(SceneWriter, NumbersTakeTheirNumberTextInsideTheVectors) {
@@ -133,10 +133,8 @@ TEST_F(SceneWriter, NumbersTakeTheirNumberTextInsideTheVectors) {
         std::vector<LineCase> lines;
     };
     const std::vector<Case> cases = {
-        {v1, {{20, " sky       < 0  6.25E-002  1.000000020040877E+020 >"},
-              {22, " look_at   <-.5  .1000000014901161  123456792 >"}}},
-        {v2, {{20, " sky       < 0 , 6.25E-002 , 1.000000020040877E+020 >"},
-              {22, " look_at   <-.5 , .1000000014901161 , 123456792 >"}}},
+        {v1, {{20, " sky       < 0  6.25E-002  1.000000020040877E+020 >"}, {22, " look_at   <-.5  .1000000014901161  123456792 >"}}},
+        {v2, {{20, " sky       < 0 , 6.25E-002 , 1.000000020040877E+020 >"}, {22, " look_at   <-.5 , .1000000014901161 , 123456792 >"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version.name);
@@ -190,11 +188,13 @@ TEST_F(SceneWriter, AnnouncementIsShownBeforeTheFileInItsColours) {
         };
         const int versionForeground = version->versionColour - 16;
         const std::vector<CellCase> cells = {
+            // clang-format off
             {1, 1, {'C', 14, false, 0}},  {1, 21, {'(', 14, false, 0}}, {1, 22, {'f', 12, false, 0}},
             {1, 30, {'t', 12, false, 0}}, {1, 31, {')', 14, false, 0}}, {1, 35, {' ', 14, false, 0}},
             {1, 36, {'f', 12, false, 0}}, {1, 44, {'v', 12, false, 0}}, {1, 45, {'.', 14, false, 0}},
             {2, 1, {'(', static_cast<std::uint8_t>(versionForeground), true, 0}},
             {4, 1, {'D', 15, false, 0}},
+            // clang-format on
         };
         for (const auto& c : cells) {
             EXPECT_EQ(screen.cell(c.row, c.column), c.cell) << "row " << c.row << " column " << c.column;
@@ -219,6 +219,7 @@ TEST_F(SceneWriter, NamesGoIntoTheSceneUnchanged) {
         std::vector<LineCase> lines;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {{".pot", "", ".pov"},
          {{2, "                  __.pov__ "},
           {30, "        height_field { pot \"c:\\fractint\\.pot\""},
@@ -230,6 +231,7 @@ TEST_F(SceneWriter, NamesGoIntoTheSceneUnchanged) {
         {{"a\x1b" "b.pot", "a\x1b" "b", "a\x1b" "b.pov"},
          {{35, "       image_map { < 1.0 0.0 -1.0 > gif \"c:\\fractint\\a\x1b" "b.gif\" }"}}},
 #endif
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names.sceneFileName);
@@ -287,14 +289,10 @@ TEST_F(SceneWriter, RefusalsComeAfterTheWholeAnnouncement) {
     SceneGeometry nanCamera = exampleGeometry();
     nanCamera.cameraLocation.second = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"a directory of the scene's name", v1, exampleGeometry(), exampleNames(), true,
-         {RunError::accessDenied, Site::openSceneFile}},
-        {"a name that leaves the directory", v2, exampleGeometry(), {"../up.pot", "../up", "../up.pov"}, false,
-         {RunError::accessDenied, Site::openSceneFile}},
-        {"an infinite height scale", v1, infiniteHeight, exampleNames(), false,
-         {RunError::overflow, siteAt(Site::sceneV1Line, 31)}},
-        {"a camera that is not a number", v2, nanCamera, exampleNames(), false,
-         {RunError::overflow, siteAt(Site::sceneV2Line, 17)}},
+        {"a directory of the scene's name", v1, exampleGeometry(), exampleNames(), true, {RunError::accessDenied, Site::openSceneFile}},
+        {"a name that leaves the directory", v2, exampleGeometry(), {"../up.pot", "../up", "../up.pov"}, false, {RunError::accessDenied, Site::openSceneFile}},
+        {"an infinite height scale", v1, infiniteHeight, exampleNames(), false, {RunError::overflow, siteAt(Site::sceneV1Line, 31)}},
+        {"a camera that is not a number", v2, nanCamera, exampleNames(), false, {RunError::overflow, siteAt(Site::sceneV2Line, 17)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
