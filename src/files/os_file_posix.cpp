@@ -18,14 +18,21 @@ OsStatus lastError() { return runErrorFromSystem(errno); }
 
 int fd(NativeHandle handle) { return static_cast<int>(handle); }
 
+// The call again for as long as a signal interrupts it before it has done anything.
+template <typename Call>
+auto retried(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 // Names reach the system as C strings; the callers have refused names holding a NUL.
 // Gives the error code, or 0.
 int openAt(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
     const std::string cName(name);
-    int result;
-    do {
-        result = ::openat(fd(directory.handle), cName.c_str(), flags | O_CLOEXEC, 0666);
-    } while (result < 0 && errno == EINTR);
+    const auto result = retried([&] { return ::openat(fd(directory.handle), cName.c_str(), flags | O_CLOEXEC, 0666); });
     if (result < 0) return errno;
     file = result;
     return 0;
@@ -66,10 +73,7 @@ RunError runErrorFromSystem(int code) {
 }
 
 OsStatus openDirectory(const std::filesystem::path& path, Directory& directory) {
-    int result;
-    do {
-        result = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (result < 0 && errno == EINTR);
+    const auto result = retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (result < 0) {
         // Whatever is missing here lies on the path to the file, not the file itself.
         if (errno == ENOENT || errno == ENOTDIR) return RunError::pathNotFound;
@@ -124,29 +128,20 @@ bool entryExists(const Directory& directory, std::string_view name) {
 }
 
 OsStatus lockFile(NativeHandle file) {
-    int result;
-    do {
-        result = ::flock(fd(file), LOCK_EX);
-    } while (result < 0 && errno == EINTR);
+    const auto result = retried([&] { return ::flock(fd(file), LOCK_EX); });
     if (result < 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) return lastError();
     return {};
 }
 
 OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t& got) {
-    ssize_t result;
-    do {
-        result = ::read(fd(file), buffer, size);
-    } while (result < 0 && errno == EINTR);
+    const auto result = retried([&] { return ::read(fd(file), buffer, size); });
     if (result < 0) return lastError();
     got = static_cast<std::size_t>(result);
     return {};
 }
 
 OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written) {
-    ssize_t result;
-    do {
-        result = ::write(fd(file), data, size);
-    } while (result < 0 && errno == EINTR);
+    const auto result = retried([&] { return ::write(fd(file), data, size); });
     if (result < 0) return lastError();
     written = static_cast<std::size_t>(result);
     return {};
@@ -176,10 +171,7 @@ OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) {
 }
 
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
-    int result;
-    do {
-        result = ::ftruncate(fd(file), static_cast<off_t>(length));
-    } while (result < 0 && errno == EINTR);
+    const auto result = retried([&] { return ::ftruncate(fd(file), static_cast<off_t>(length)); });
     if (result < 0) return lastError();
     return {};
 }

@@ -107,6 +107,29 @@ Text inCapitals(std::string_view name) {
     return upper;
 }
 
+// Opens the entry of exactly the name, else the one of its all-capitals form, else the first
+// entry that `findMatch` finds equal to it when letter case is ignored (the only step that
+// lists the folder). file.name is what was opened; noEntry says that no entry answers to the
+// name at all.
+template <typename Open, typename FindMatch>
+os::OsStatus openMatching(const os::Directory& dir, const Text& wanted, OpenFile& file, Open open,
+                          FindMatch findMatch, bool& noEntry) {
+    file.name = wanted;
+    auto failure = open(dir, wanted, file.handle);
+    // An entry of exactly the name that leads nowhere is still the one the name stands for.
+    if (failure != RunError::fileNotFound || os::entryExists(dir, wanted)) return failure;
+    const Text upper = inCapitals(wanted);
+    if (upper != wanted) {
+        file.name = upper;
+        failure = open(dir, upper, file.handle);
+        if (failure != RunError::fileNotFound) return failure;
+    }
+    file.name = findMatch();
+    if (file.name != wanted) return open(dir, file.name, file.handle);
+    noEntry = true;
+    return failure;
+}
+
 }  // namespace
 
 TextFiles::TextFiles(std::filesystem::path workingDirectory) : workingDirectory_(std::move(workingDirectory)) {}
@@ -167,66 +190,40 @@ bool TextFiles::isOpen(FileNumber number) const {
     return index < open_.size() && open_[index] != nullptr;
 }
 
-void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
+// The entry a name stands for, opened for reading or appending; for appending, created
+// when no entry answers to the name.
+std::unique_ptr<OpenFile> TextFiles::openEntry(FileNumber number, const Text& name, bool appending, Site site) {
     const Text wanted = usableName(number, name, site);
     const os::Directory& dir = directory(site);
     auto file = std::make_unique<OpenFile>();
-    file->mode = Mode::reading;
-    file->name = wanted;
+    file->mode = appending ? Mode::appending : Mode::reading;
+    const auto open = appending ? os::openForAppending : os::openForReading;
     aboutToWait();
-    auto failure = os::openForReading(dir, wanted, file->handle);
-    const bool look = failure == RunError::fileNotFound && !os::entryExists(dir, wanted);
-    if (look) {
-        const Text upper = inCapitals(wanted);
-        if (upper != wanted) {
-            file->name = upper;
-            failure = os::openForReading(dir, upper, file->handle);
-        }
-    }
-    if (look && failure == RunError::fileNotFound) {
-        file->name = matchingEntry(wanted, site);
-        if (file->name != wanted) failure = os::openForReading(dir, file->name, file->handle);
+    bool noEntry = false;
+    auto failure = openMatching(
+        dir, wanted, *file, open, [&] { return matchingEntry(wanted, site); }, noEntry);
+    if (noEntry && appending) {
+        bool exists = false;
+        failure = os::createForAppending(dir, wanted, file->handle, exists);
+        // Made by someone else since, or a link to a file that does not exist.
+        if (failure && exists) failure = os::openForAppending(dir, wanted, file->handle);
     }
     if (failure) {
         file->handle = os::noHandle;
         failRun(*failure, site);
     }
+    return file;
+}
+
+void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
+    auto file = openEntry(number, name, false, site);
     file->factsKnown = !os::fileFacts(file->handle, file->facts);
     fillBlock(*file, site);
     install(number, std::move(file));
 }
 
 void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
-    const Text wanted = usableName(number, name, site);
-    const os::Directory& dir = directory(site);
-    auto file = std::make_unique<OpenFile>();
-    file->mode = Mode::appending;
-    file->name = wanted;
-    aboutToWait();
-    auto failure = os::openForAppending(dir, wanted, file->handle);
-    const bool look = failure == RunError::fileNotFound && !os::entryExists(dir, wanted);
-    if (look) {
-        const Text upper = inCapitals(wanted);
-        if (upper != wanted) {
-            file->name = upper;
-            failure = os::openForAppending(dir, upper, file->handle);
-        }
-    }
-    if (look && failure == RunError::fileNotFound) {
-        file->name = matchingEntry(wanted, site);
-        if (file->name != wanted) {
-            failure = os::openForAppending(dir, file->name, file->handle);
-        } else {
-            bool exists = false;
-            failure = os::createForAppending(dir, wanted, file->handle, exists);
-            // Made by someone else since, or a link to a file that does not exist.
-            if (failure && exists) failure = os::openForAppending(dir, wanted, file->handle);
-        }
-    }
-    if (failure) {
-        file->handle = os::noHandle;
-        failRun(*failure, site);
-    }
+    auto file = openEntry(number, name, true, site);
     if (auto lockFailure = os::lockFile(file->handle)) failRun(*lockFailure, site);
     // Under the lock: no other run appends from here to the closing.
     os::FileFacts facts;

@@ -84,6 +84,7 @@ private:
     OpenFile& openFile(FileNumber number, Site site);
     Text usableName(FileNumber number, const Text& name, Site site) const;
     Text matchingEntry(const Text& name, Site site);
+    std::unique_ptr<OpenFile> openEntry(FileNumber number, const Text& name, bool appending, Site site);
     os::Directory& directory(Site site);
     void install(FileNumber number, std::unique_ptr<OpenFile> file);
     std::optional<RunFailure> appendPending(OpenFile& file);
