@@ -8,6 +8,7 @@
 // The same bytes through a FIFO, written in pieces of sizes the input chooses, give the
 // same lines: a read that comes back short does not end the file.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +43,15 @@ const tamrix::fuzz::ScratchRoot& scratch() {
 // Every line until the read that is refused, from the FIFO `name` fed by `bytes` in pieces.
 std::vector<tamrix::Text> linesThroughAFifo(std::string_view bytes) {
     const auto path = scratch().path() / "fifo.txt";
-    static const bool made = [&] {
-        std::signal(SIGPIPE, SIG_IGN);  // a reader that stops at a Ctrl-Z leaves the rest unread
-        return ::mkfifo(path.c_str(), 0600) == 0;
-    }();
+    static const bool made = ::mkfifo(path.c_str(), 0600) == 0;
     TAMRIX_FUZZ_CHECK(made, "no FIFO could be made");
     std::thread writer([&] {
+        // A reader that stops at a Ctrl-Z leaves the rest unread: the writer's own SIGPIPE
+        // is held for this thread alone and goes with it; the write just fails.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (out < 0) return;
         std::size_t at = 0;

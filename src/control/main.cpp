@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE  // Windows has no such signal: a write to a closed pipe just fails there
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    // A file that reaches the size limit of the process must give a failed write, which
-    // cuts the scene back and is reported, not a kill in the middle of the scene.
+    // The scene and the guide meet a file-size limit as a failed write (the files take
+    // care of that themselves); the screen, when it goes to a file, must not end the run
+    // at the limit either: what it cannot write is lost, as with a closed pipe.
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif

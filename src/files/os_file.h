@@ -80,7 +80,8 @@ OsStatus visitDirectory(const Directory& directory, const std::function<bool(std
 // From holdEndingSignals to releaseEndingSignals the signals that would end the program
 // (Ctrl-C, a hang-up, kill's default and the like) wait; a waiting one acts at the release,
 // with its usual effect. What lies between, the append and its cut-back, is never left
-// half done by them. Not nested.
+// half done by them. A file-size limit met in between is a failed write, not a signal at
+// the release. Not nested.
 void holdEndingSignals() noexcept;
 void releaseEndingSignals() noexcept;
 

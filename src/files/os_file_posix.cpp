@@ -223,7 +223,20 @@ void holdEndingSignals() noexcept {
     ::sigprocmask(SIG_BLOCK, &held, &savedMask);
 }
 
-void releaseEndingSignals() noexcept { ::sigprocmask(SIG_SETMASK, &savedMask, nullptr); }
+// A write held back by the file-size limit has failed and is reported as such; the
+// SIGXFSZ it raised is taken here, so the release does not end the run after the fact.
+void releaseEndingSignals() noexcept {
+    sigset_t pending;
+    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+        sigset_t sizeLimit;
+        sigemptyset(&sizeLimit);
+        sigaddset(&sizeLimit, SIGXFSZ);
+        const timespec now{};
+        while (::sigtimedwait(&sizeLimit, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &savedMask, nullptr);
+}
 
 bool nameAllowed(std::string_view) { return true; }
 

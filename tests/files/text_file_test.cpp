@@ -445,27 +445,22 @@ TEST_F(FilesTest, AFullDiskIsRefusedWith61AtTheFirstText) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "scene.pov"));  // the user's link is left alone
 }
 
-// Lets a file grow only to a given size, the way a full disk would, for one test. The
-// program ignores SIGXFSZ from its start; here the test stands in for it.
+// Lets a file grow only to a given size, the way a full disk would, for one test. SIGXFSZ
+// stays at its default: the files meet the limit as a failed write on their own.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lowered = saved_;
         lowered.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &lowered);
     }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit saved_{};
-    void (*previous_)(int) = nullptr;
 };
 
 // The write stops where the limit is; the report names the text it stopped in, and the
