@@ -94,6 +94,18 @@ bool haveStrace() {
 
 void sleepFor(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
 
+// What the run has written to its standard output so far, without waiting for more.
+std::string shownSoFar(const Child& child) {
+    std::string shown;
+    char buffer[4096];
+    const int flags = ::fcntl(child.output, F_GETFL);
+    ::fcntl(child.output, F_SETFL, flags | O_NONBLOCK);
+    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    ::fcntl(child.output, F_SETFL, flags);
+    return shown;
+}
+
 // ---------------------------------------------------------------------------------------
 // Signals.
 
@@ -271,6 +283,7 @@ TEST(RunsAtOnce, FailingRunsBesideSucceedingOnesTakeNothingOfTheirs) {
 }
 
 // A run waiting for another run's lock is not stuck for good: it appends once the lock goes.
+// While it waits, its whole announcement, "Done!" included, is on the screen.
 TEST(RunsAtOnce, ARunWaitsForTheLockThenAppends) {
     const ScratchDir dir;
     dir.write("info.txt", exampleInfo);
@@ -278,7 +291,9 @@ TEST(RunsAtOnce, ARunWaitsForTheLockThenAppends) {
     const int held = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-    sleepFor(300000);
+    sleepFor(500000);
+    const std::string shown = shownSoFar(child);
+    EXPECT_NE(shown.find("Done!"), std::string::npos) << shown;
     EXPECT_EQ(dir.read("mandel.pov"), earlierBytes);
     ::close(held);
     const Outcome outcome = testing::finish(child);
@@ -461,35 +476,10 @@ TEST(Watching, TheLinesReadSoFarAreShownWhileInfoTxtStalls) {
     ASSERT_GT(firstFive, 128u);
     ASSERT_EQ(::write(feed, exampleInfo.data(), firstFive), static_cast<ssize_t>(firstFive));
     sleepFor(500000);
-    std::string shown;
-    char buffer[4096];
-    ::fcntl(child.output, F_SETFL, O_NONBLOCK);
-    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+    const std::string shown = shownSoFar(child);
     EXPECT_NE(shown.find("Lviewer 3-D view information"), std::string::npos) << shown;
-    ::fcntl(child.output, F_SETFL, 0);
     ::write(feed, exampleInfo.data() + firstFive, exampleInfo.size() - firstFive);
     ::close(feed);
-    const Outcome outcome = testing::finish(child);
-    EXPECT_TRUE(outcome.exited && outcome.status == 0);
-}
-
-// The whole announcement, "Done!" included, is shown while the opening of the scene waits
-// for another run's lock.
-TEST(Watching, TheAnnouncementIsShownBeforeAnOpeningThatWaits) {
-    const ScratchDir dir;
-    dir.write("info.txt", exampleInfo);
-    dir.write("mandel.pov", earlierBytes);
-    const int held = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-    sleepFor(500000);
-    std::string shown;
-    char buffer[4096];
-    ::fcntl(child.output, F_SETFL, O_NONBLOCK);
-    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
-    EXPECT_NE(shown.find("Done!"), std::string::npos) << shown;
-    ::fcntl(child.output, F_SETFL, 0);
-    ::close(held);
     const Outcome outcome = testing::finish(child);
     EXPECT_TRUE(outcome.exited && outcome.status == 0);
 }
