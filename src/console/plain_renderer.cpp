@@ -72,21 +72,7 @@ private:
     }
 
     void appendRow(const Console::Row& cells) {
-        const std::size_t length = shownLength(cells);
-        // At most three bytes a glyph: runs of glyphs are laid out in place, then taken at once.
-        std::array<char, Console::columns * 3> text;
-        std::size_t size = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (inColour_ && !pen_.isSetTo(attributesOf(cells[i]))) {
-                out_.append(text.data(), size);
-                size = 0;
-                pen_.set(out_, attributesOf(cells[i]));
-            }
-            const EncodedGlyph& glyph = cp437Glyphs[cells[i].glyph];
-            std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
-            size += glyph.length;
-        }
-        out_.append(text.data(), size);
+        appendCells(out_, cells.data(), shownLength(cells), inColour_ ? &pen_ : nullptr);
         if (inColour_) {
             pen_.reset(out_);
             out_ += "\r\n";

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/screen.h"
 
 namespace tamrix {
@@ -72,5 +74,24 @@ private:
     Attributes pen_;
     bool known_ = false;  // what the terminal had before the first write is not known
 };
+
+// The glyphs of `count` cells as UTF-8, each in its colours when there is a pen to set
+// them with. The glyphs are laid out in place (three bytes at most each) and taken into
+// `out` at each change of colour.
+inline void appendCells(std::string& out, const Cell* cells, std::size_t count, Pen* pen) {
+    std::array<char, Console::columns * 3> text;
+    std::size_t size = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (pen != nullptr && !pen->isSetTo(attributesOf(cells[at]))) {
+            out.append(text.data(), size);
+            size = 0;
+            pen->set(out, attributesOf(cells[at]));
+        }
+        const EncodedGlyph& glyph = cp437Glyphs[cells[at].glyph];
+        std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
+        size += glyph.length;
+    }
+    out.append(text.data(), size);
+}
 
 }  // namespace tamrix

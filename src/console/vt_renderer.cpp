@@ -137,21 +137,7 @@ private:
     // The cells [first, end) of `row`, counted from 0.
     void draw(int row, const Console::Row& cells, std::size_t first, std::size_t end) {
         moveTo(row, static_cast<int>(first) + 1);
-        // The glyphs are laid out in place (three bytes at most each) between changes of colour.
-        std::array<char, Console::columns * 3> text;
-        std::size_t size = 0;
-        for (std::size_t at = first; at < end; ++at) {
-            const Attributes attributes = attributesOf(cells[at]);
-            if (!pen_.isSetTo(attributes)) {
-                out_.append(text.data(), size);
-                size = 0;
-                pen_.set(out_, attributes);
-            }
-            const EncodedGlyph& glyph = cp437Glyphs[cells[at].glyph];
-            std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
-            size += glyph.length;
-        }
-        out_.append(text.data(), size);
+        appendCells(out_, cells.data() + first, end - first, &pen_);
         if (static_cast<int>(end) < terminalColumns_) {
             cursorColumn_ = static_cast<int>(end) + 1;
         } else {
