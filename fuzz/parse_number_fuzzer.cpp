@@ -90,15 +90,17 @@ std::optional<Exact> exactReading(std::string_view text) {
                 case 'H': case 'h': base = 16; ++at; break;
                 case 'O': case 'o': case 'Q': case 'q': base = 8; ++at; break;
                 case 'B': case 'b': base = 2; ++at; break;
+                // clang-format on
                 default: break;
             }
         }
         const auto value = [&](std::size_t i) -> int {
             if (i >= text.size()) return -1;
             const char c = text[i];
+            // clang-format off
             int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : c >= 'a' && c <= 'z' ? c - 'a' + 10 : -1;
-            return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
             // clang-format on
+            return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
         };
         if (value(at) < 0) return zero;
         std::uint32_t accumulated = 0;

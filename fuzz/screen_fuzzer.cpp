@@ -158,9 +158,10 @@ private:
     }
 
     std::size_t glyph(std::string_view bytes, std::size_t at) {
-        // clang-format off
         const auto lead = static_cast<unsigned char>(bytes[at]);
+        // clang-format off
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+        // clang-format on
         TAMRIX_FUZZ_CHECK(length > 0 && at + length <= bytes.size(), "broken UTF-8 at %zu", at);
         for (std::size_t i = 1; i < length; ++i) {
             TAMRIX_FUZZ_CHECK((static_cast<unsigned char>(bytes[at + i]) & 0xc0) == 0x80, "broken UTF-8 at %zu", at);
@@ -187,7 +188,6 @@ private:
     int row_ = 0;  // unknown until the first move or clear
     int column_ = 0;
     bool waitingToWrap_ = false;
-    // clang-format on
 };
 
 class Input {

@@ -243,9 +243,10 @@ public:
                 ++bells;
                 ++i;
             } else {
-                // clang-format off
                 ASSERT_GE(byte, 0x20) << "a raw control character reached the terminal";
+                // clang-format off
                 const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+                // clang-format on
                 put(bytes.substr(i, length));
                 i += length;
             }
@@ -306,7 +307,6 @@ private:
 
     std::vector<std::vector<Shown>> cells = std::vector<std::vector<Shown>>(25, std::vector<Shown>(80));
     bool pendingWrap = false;
-    // clang-format on
 };
 
 constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -497,11 +497,12 @@ TEST(PlainRenderer, ALongTranscriptGoesOutInLargeWritesWithNothingLost) {
 TEST(Cp437, EveryByteHasOneCharacterAndOnlyByte0SharesOne) {
     std::map<std::string, int> seen;
     for (int byte = 0; byte < 256; ++byte) {
-        // clang-format off
         const std::string glyph(cp437Glyph(static_cast<std::uint8_t>(byte)));
         ASSERT_FALSE(glyph.empty()) << byte;
         const auto lead = static_cast<unsigned char>(glyph[0]);
+        // clang-format off
         const std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 0;
+        // clang-format on
         EXPECT_EQ(glyph.size(), length) << byte;
         for (std::size_t i = 1; i < glyph.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(glyph[i]) & 0xc0, 0x80) << byte;
         if (byte >= 32 && byte < 127) {
@@ -516,6 +517,7 @@ TEST(Cp437, EveryByteHasOneCharacterAndOnlyByte0SharesOne) {
 
 TEST(Cp437, KnownGlyphs) {
     const std::pair<int, const char*> cases[] = {
+        // clang-format off
         {1, "\u263A"},   {3, "\u2665"},   {7, "\u2022"},   {10, "\u25D9"},  {13, "\u266A"},
         {27, "\u2190"},  {31, "\u25BC"},  {127, "\u2302"}, {128, "\u00C7"}, {155, "\u00A2"},
         {158, "\u20A7"}, {159, "\u0192"}, {169, "\u2310"}, {176, "\u2591"}, {179, "\u2502"},

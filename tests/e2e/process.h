@@ -18,13 +18,13 @@
 namespace tamrix::testing {
 
 struct ProcessResult {
-    // clang-format off
     bool exited = false;  // false when a signal ended it
     int status = -1;      // the exit status when it exited, else the signal
     std::string out;
     std::string err;
 };
 
+// clang-format off
 enum class StandardOutput { file, closedPipe };
 // clang-format on
 

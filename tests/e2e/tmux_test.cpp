@@ -90,6 +90,7 @@ std::vector<std::vector<PaneCell>> parsePane(const std::string& capture) {
         } else {
             // clang-format off
             const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+            // clang-format on
             PaneCell cell = pen;
             cell.glyph = capture.substr(i, length);
             rows.back().push_back(cell);
@@ -104,7 +105,6 @@ constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 struct PaneSize {
     int columns;
     int rows;
-    // clang-format on
 };
 
 // A private tmux server with one pane of `size`, without a status line, that runs the
@@ -185,11 +185,12 @@ struct TerminalCase {
 
 // The example view with a second line that tries to drive the terminal itself.
 std::string hostileInfo() {
-    // clang-format off
     std::string info = testing::readSourceFile("examples/info.txt");
     const auto lineEnd = info.find("\r\n");
     using namespace std::string_literals;
+    // clang-format off
     const std::string line = "\x1b[2J\x1b[31mred\ttab\x0e\x1b]0;title\a\x9b" "1m\xdb\xb0\x00" "end\r\n"s;
+    // clang-format on
     info.insert(lineEnd + 2, line);
     return info;
 }
@@ -209,7 +210,6 @@ public:
             }
         }
     }
-    // clang-format on
 };
 
 bool sameCell(const PaneCell& got, const Cell& cell) {

@@ -33,10 +33,11 @@ long double toHardware(const Extended& x) {
     std::uint64_t sig = 0;
     std::uint16_t signExp = x.negative() ? 0x8000 : 0;
     switch (x.kind()) {
-        // clang-format off
         case Extended::Kind::zero: break;
+        // clang-format off
         case Extended::Kind::infinity: sig = top; signExp |= 0x7FFF; break;
         case Extended::Kind::nan: sig = top | (top >> 1); signExp = 0x7FFF; break;
+        // clang-format on
         case Extended::Kind::finite:
             if (x.exponent() >= extendedMinNormalExponent) {
                 sig = x.significand();
@@ -90,7 +91,9 @@ bool sameBits(const Extended& a, const Extended& b) {
     return a.exponent() == b.exponent() && a.significand() == b.significand();
 }
 
+// clang-format off
 enum class Op { add, subtract, multiply, divide };
+// clang-format on
 const char* opName(Op op) {
     switch (op) {
         case Op::add: return "+";
@@ -106,7 +109,6 @@ const char* opName(Op op) {
 struct HardwareResult {
     Extended value;
     ArithFlags flags;
-    // clang-format on
 };
 
 HardwareResult onHardware(Op op, const Extended& a, const Extended& b) {
@@ -274,6 +276,7 @@ public:
         switch (below(10)) {
             // clang-format off
             case 0: case 1: case 2: case 3: case 4: case 5: return -70 + below(141);
+            // clang-format on
             case 6: return extendedMaxExponent - below(80);
             case 7: return extendedMinNormalExponent + 10 - below(90);
             case 8: return -8300 + below(16600);
@@ -314,7 +317,6 @@ private:
     }
 
     std::mt19937_64 rng_;
-    // clang-format on
 };
 
 TEST_F(Differential, SeededRandomOperands) {

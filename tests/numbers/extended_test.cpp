@@ -36,7 +36,6 @@ Extended num(double d) { return Extended::fromDouble(d); }
 
 // Same kind, sign, exponent and significand (any NaN matches any NaN).
 ::testing::AssertionResult sameBits(const Extended& got, const Extended& want) {
-    // clang-format off
     const bool same = got.kind() == want.kind() &&
                       (got.isNaN() || (got.negative() == want.negative() &&
                                        (!got.isFinite() || got.isZero() ||
@@ -46,7 +45,9 @@ Extended num(double d) { return Extended::fromDouble(d); }
                                          << ::testing::PrintToString(want);
 }
 
+// clang-format off
 enum class Op { add, subtract, multiply, divide };
+// clang-format on
 
 struct BinaryCase {
     const char* what;
@@ -55,7 +56,6 @@ struct BinaryCase {
     Extended b;
     Extended result;
     ArithFlags flags;
-    // clang-format on
 };
 
 void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.what; }

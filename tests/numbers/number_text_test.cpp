@@ -180,8 +180,11 @@ std::vector<ParseCase> parseCases() {
         {"  &H10", num(16)},
         {"0.5", num(0.5)}, {"2.5", num(2.5)}, {"-2.5", num(-2.5)}, {"100.5", num(100.5)},
         {"1e18", num(1e18)}, {"1e-3", Extended::fromParts(false, -10, 0x83126e978d4fdf3bULL)},
+        // clang-format on
     };
+    // clang-format off
     std::string nul("7\0" "5", 3);
+    // clang-format on
     cases.push_back({nul, num(7)});
     return cases;
 }
@@ -200,7 +203,6 @@ TEST(ParseNumber, NeverReadsPastItsText) {
 struct StoredCase {
     const char* text;
     std::uint32_t bits;
-    // clang-format on
 };
 void PrintTo(const StoredCase& c, std::ostream* os) { *os << "text_" << nameOf(c.text); }
 

@@ -127,10 +127,11 @@ TEST_F(WindowsFiles, LetterCaseFindsTheFileThatExists) {
 }
 
 TEST_F(WindowsFiles, BytesGoOutUnchangedBehindWhatWasThere) {
-    // clang-format off
     put("scene.pov", std::string("keep\x1a", 5));
     append("scene.pov", "a\nb\r\nc\r");  // no text-mode translation of line ends
+    // clang-format off
     EXPECT_EQ(get("scene.pov"), std::string("keep\x1a" "a\nb\r\nc\r", 12));
+    // clang-format on
 }
 
 TEST_F(WindowsFiles, EveryHandleWritesAtTheCurrentEnd) {
@@ -239,7 +240,6 @@ TEST_F(WindowsFiles, SystemCodesMapLikeTheirDosNumbers) {
     struct Case {
         DWORD code;
         RunError error;
-        // clang-format on
     };
     for (const Case& c : std::vector<Case>{{ERROR_FILE_NOT_FOUND, RunError::fileNotFound},
                                            {ERROR_PATH_NOT_FOUND, RunError::pathNotFound},
