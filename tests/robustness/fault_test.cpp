@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
+const std::string& exampleInfo = testing::exampleInfo();
 constexpr const char* sceneName = "mandel.pov";  // what the example view converts to
 
 using testing::Limits;
@@ -65,17 +65,6 @@ std::vector<std::string> transcriptRows(const std::string& out) {
     return rows;
 }
 
-// The last row of the transcript that holds anything.
-std::string lastLine(const std::string& out) {
-    auto rows = transcriptRows(out);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows.empty() ? std::string() : rows.back();
-}
-
-std::string report(RunError error, Site site) {
-    return "Error " + std::to_string(errorNumber(error)) + "  at pgm-ctr: " + std::to_string(siteNumber(site));
-}
-
 // The run ends with the report on a row of its own, after one empty row; the row before
 // that is `before` ("Done!" when the scene was announced, the version line when the
 // reading failed at once).
@@ -86,7 +75,7 @@ void expectFailure(const Outcome& outcome, RunError error, Site site, const std:
     auto rows = transcriptRows(outcome.out);
     if (!rows.empty() && rows.back().empty()) rows.pop_back();  // a line end after the report
     ASSERT_GE(rows.size(), 3u) << outcome.out;
-    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()), (std::vector<std::string>{before, "", report(error, site)}))
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()), (std::vector<std::string>{before, "", testing::reportLine(error, site)}))
         << outcome.out;
 }
 
@@ -100,27 +89,12 @@ std::map<std::string, std::string> filesIn(const fs::path& directory) {
     return files;
 }
 
-// One complete scene of the example view, made by a run that meets no fault.
-const std::string& cleanScene(const std::string& version) {
-    static std::map<std::string, std::string> scenes;
-    auto& scene = scenes[version];
-    if (scene.empty()) {
-        const ScratchDir dir;
-        dir.write("info.txt", exampleInfo);
-        const Outcome outcome = run({TAMRIX_BINARY, version}, dir.path());
-        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain conversion failed:\n"
-                                                                  << outcome.out;
-        scene = dir.read(sceneName);
-    }
-    return scene;
-}
-
 // A working directory as a user leaves it: the view, the scene of an earlier run of the
 // same view, and the scene of another view.
 void layOutView(const ScratchDir& dir, bool withEarlierScene = true) {
     dir.write("info.txt", exampleInfo);
-    dir.write("other.pov", "// another view's scene\r\n" + cleanScene("1"));
-    if (withEarlierScene) dir.write(sceneName, cleanScene("2") + "// edited by hand\r\n");
+    dir.write("other.pov", "// another view's scene\r\n" + testing::cleanOutput("1", sceneName));
+    if (withEarlierScene) dir.write(sceneName, testing::cleanOutput("2", sceneName) + "// edited by hand\r\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -145,7 +119,7 @@ TEST(DiskFull, SceneFileOnAFullDeviceFailsAtItsFirstLine) {
 // in the middle of the scene: the first part of the scene goes in, the rest does not. The
 // program starts with SIGXFSZ at its default, as from a shell after `ulimit -f`.
 TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) {
-    const rlim_t sceneSize = cleanScene("2").size();
+    const rlim_t sceneSize = testing::cleanOutput("2", sceneName).size();
     for (const bool withEarlierScene : {true, false}) {
         for (const rlim_t room : {rlim_t{1}, rlim_t{100}, sceneSize / 2, sceneSize - 1}) {
             SCOPED_TRACE(std::string(withEarlierScene ? "earlier scene present" : "no earlier scene") + ", room for " +
@@ -164,7 +138,7 @@ TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) 
             ASSERT_TRUE(outcome.exited) << outcome.out;
             EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
             // The report names the template line the disk ran out in.
-            const std::string last = lastLine(outcome.out);
+            const std::string last = testing::lastShownRow(outcome.out);
             const std::string prefix = "Error 61  at pgm-ctr: ";
             ASSERT_EQ(last.rfind(prefix, 0), 0u) << outcome.out;
             const int site = std::stoi(last.substr(prefix.size()));
@@ -186,7 +160,7 @@ TEST(DiskFull, ScreenOutputOnAFullDeviceStillGivesTheWholeScene) {
     const ScratchDir dir;
     layOutView(dir);
     auto expected = filesIn(dir.path());
-    expected[sceneName] += cleanScene("2");
+    expected[sceneName] += testing::cleanOutput("2", sceneName);
     Limits limits;
     limits.standardOutput = "/dev/full";
     const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), limits);
@@ -236,7 +210,7 @@ TEST(DiskFull, FullTmpfsInTheMiddleOfTheSceneLeavesTheEarlierScenesAsTheyWere) {
     const Outcome outcome = run(command, dir.path());
     ASSERT_TRUE(outcome.exited) << outcome.out;
     EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
-    const std::string last = lastLine(outcome.out);
+    const std::string last = testing::lastShownRow(outcome.out);
     ASSERT_EQ(last.rfind("Error 61  at pgm-ctr: ", 0), 0u) << outcome.out;
     EXPECT_GT(std::stoi(last.substr(22)), siteNumber(siteAt(Site::sceneV2Line, 1))) << "the disk was to fill mid-scene";
     EXPECT_EQ(filesIn(dir / "after"), filesIn(dir / "seed"));
@@ -328,13 +302,13 @@ TEST(TooManyOpenFiles, EveryLimitEndsInAReportOrAWholeScene) {
             ASSERT_TRUE(outcome.exited) << outcome.out;
             if (outcome.status == 0) {
                 auto expected = before;
-                expected[sceneName] += cleanScene("2");
+                expected[sceneName] += testing::cleanOutput("2", sceneName);
                 EXPECT_EQ(filesIn(dir.path()), expected);
                 succeeded = true;
                 continue;
             }
             EXPECT_EQ(outcome.status, errorNumber(RunError::tooManyFiles)) << outcome.out;
-            const std::string last = lastLine(outcome.out);
+            const std::string last = testing::lastShownRow(outcome.out);
             ASSERT_EQ(last.rfind("Error 67  at pgm-ctr: ", 0), 0u) << outcome.out;
             failedAt.insert(std::stoi(last.substr(22)));
             EXPECT_EQ(filesIn(dir.path()), before);

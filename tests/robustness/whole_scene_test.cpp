@@ -38,7 +38,7 @@ using testing::Limits;
 using testing::Outcome;
 using testing::ScratchDir;
 
-const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
+const std::string& exampleInfo = testing::exampleInfo();
 const std::string earlierBytes = "// the user's own lines, kept by every run\r\n";
 
 // One job of the program and the file it appends to.
@@ -49,19 +49,7 @@ struct Job {
 constexpr Job jobs[] = {{"1", "mandel.pov"}, {"2", "mandel.pov"}, {"makedoc", "tamrix.doc"}};
 
 // What one undisturbed run of the job appends.
-const std::string& cleanCopy(const Job& job) {
-    static std::map<std::string, std::string> copies;
-    std::string& copy = copies[job.word];
-    if (copy.empty()) {
-        const ScratchDir dir;
-        dir.write("info.txt", exampleInfo);
-        const Outcome outcome = testing::run({TAMRIX_BINARY, job.word}, dir.path());
-        if (!outcome.exited || outcome.status != 0) ADD_FAILURE() << "a plain run failed:\n"
-                                                                  << outcome.out;
-        copy = dir.read(job.file);
-    }
-    return copy;
-}
+const std::string& cleanCopy(const Job& job) { return testing::cleanOutput(job.word, job.file); }
 
 // How many whole copies follow the earlier bytes; -1 if anything else is there.
 int wholeCopies(const std::string& bytes, const std::string& earlier, const std::string& copy) {
@@ -71,19 +59,6 @@ int wholeCopies(const std::string& bytes, const std::string& earlier, const std:
     for (std::size_t at = earlier.size(); at < bytes.size(); at += copy.size())
         if (bytes.compare(at, copy.size(), copy) != 0) return -1;
     return static_cast<int>(rest / copy.size());
-}
-
-std::string lastRow(const std::string& out) {
-    std::string text = out;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    const std::size_t start = text.rfind('\n');
-    std::string row = start == std::string::npos ? text : text.substr(start + 1);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
-std::string report(RunError error, Site site) {
-    return "Error " + std::to_string(errorNumber(error)) + "  at pgm-ctr: " + std::to_string(siteNumber(site));
 }
 
 // strace slows the writes of a program it starts itself; a cross-built program runs
@@ -277,7 +252,7 @@ TEST(RunsAtOnce, FailingRunsBesideSucceedingOnesTakeNothingOfTheirs) {
         const Outcome outcome = testing::finish(child);
         ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status;
         EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
-        EXPECT_EQ(lastRow(outcome.out).rfind("Error 61  at pgm-ctr: 5", 0), 0u) << outcome.out;
+        EXPECT_EQ(testing::lastShownRow(outcome.out).rfind("Error 61  at pgm-ctr: 5", 0), 0u) << outcome.out;
     }
     EXPECT_EQ(wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job)), 20);
 }
@@ -332,9 +307,9 @@ TEST(OutOfMemory, EveryAllocationThatFailsEndsInError14) {
             }
             EXPECT_EQ(outcome.status, errorNumber(RunError::outOfTextSpace)) << outcome.out;
             EXPECT_EQ(outcome.out.find("terminate"), std::string::npos) << outcome.out;
-            const std::string last = lastRow(outcome.out);
+            const std::string last = testing::lastShownRow(outcome.out);
             if (!last.empty() && last.rfind("Error", 0) == 0) {
-                EXPECT_EQ(last, report(RunError::outOfTextSpace, Site::runMemory));
+                EXPECT_EQ(last, testing::reportLine(RunError::outOfTextSpace, Site::runMemory));
             }
             EXPECT_EQ(copies, 0);
         }
@@ -449,7 +424,7 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited";
         EXPECT_EQ(outcome.status, errorNumber(RunError::accessDenied)) << outcome.out;
         const Site site = std::string(c.job.word) == "makedoc" ? Site::openDocumentation : Site::openSceneFile;
-        EXPECT_EQ(lastRow(outcome.out), report(RunError::accessDenied, site)) << outcome.out;
+        EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::accessDenied, site)) << outcome.out;
         EXPECT_EQ(dir.read("info.txt"), exampleInfo);
         EXPECT_EQ(link ? fs::is_symlink(dir / c.job.file) : fs::is_fifo(dir / c.job.file), true);
         if (reader >= 0) {
