@@ -69,6 +69,13 @@ bool haveStrace() {
 
 void sleepFor(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
 
+// A conversion whose info.txt is a FIFO, and the end the test feeds it from (-1 if none).
+std::pair<Child, int> startWithInfoFromAPipe(const ScratchDir& dir) {
+    if (::mkfifo((dir / "info.txt").c_str(), 0666) != 0) return {Child{}, -1};
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    return {child, ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC)};
+}
+
 // What the run has written to its standard output so far, without waiting for more.
 std::string shownSoFar(const Child& child) {
     std::string shown;
@@ -192,9 +199,7 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, SignalSoak, ::testing::Values(SIGINT, SIGT
 TEST(Signals, CtrlCEndsARunWaitingForAStalledPipe) {
     const ScratchDir dir;
     dir.write("mandel.pov", earlierBytes);
-    ASSERT_EQ(::mkfifo((dir / "info.txt").c_str(), 0666), 0);
-    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-    const int feed = ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    auto [child, feed] = startWithInfoFromAPipe(dir);
     ASSERT_GE(feed, 0);
     ASSERT_EQ(::write(feed, exampleInfo.data(), 100), 100);
     sleepFor(200000);
@@ -371,9 +376,7 @@ TEST(OutOfMemory, AnAddressSpaceLimitEndsInAWholeSceneOrError14) {
 TEST(SlowFiles, ASlowPipeAsInfoTxtGivesTheSameScene) {
     const ScratchDir dir;
     dir.write("mandel.pov", earlierBytes);
-    ASSERT_EQ(::mkfifo((dir / "info.txt").c_str(), 0666), 0);
-    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-    const int feed = ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    auto [child, feed] = startWithInfoFromAPipe(dir);
     ASSERT_GE(feed, 0);
     for (std::size_t at = 0; at < exampleInfo.size(); at += 126) {
         const std::size_t size = std::min<std::size_t>(126, exampleInfo.size() - at);
@@ -442,9 +445,7 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
 // The lines read so far are on standard output while info.txt stalls.
 TEST(Watching, TheLinesReadSoFarAreShownWhileInfoTxtStalls) {
     const ScratchDir dir;
-    ASSERT_EQ(::mkfifo((dir / "info.txt").c_str(), 0666), 0);
-    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-    const int feed = ::open((dir / "info.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    auto [child, feed] = startWithInfoFromAPipe(dir);
     ASSERT_GE(feed, 0);
     // Five lines: more than the first 128-byte block, which holds the first four whole.
     const std::size_t firstFive = exampleInfo.find("Light vector");
