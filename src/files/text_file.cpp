@@ -116,8 +116,10 @@ os::OsStatus openMatching(const os::Directory& dir, const Text& wanted, OpenFile
                           FindMatch findMatch, bool& noEntry) {
     file.name = wanted;
     auto failure = open(dir, wanted, file.handle);
-    // An entry of exactly the name that leads nowhere is still the one the name stands for.
-    if (failure != RunError::fileNotFound || os::entryExists(dir, wanted)) return failure;
+    if (failure != RunError::fileNotFound) return failure;
+    // An entry of exactly the name is the one the name stands for: one that another run
+    // has made since the opening above opens now; a link that leads nowhere stays missing.
+    if (os::entryExists(dir, wanted)) return open(dir, wanted, file.handle);
     const Text upper = inCapitals(wanted);
     if (upper != wanted) {
         file.name = upper;
