@@ -50,7 +50,7 @@ inline constexpr int readBlockSize = 128;
 // What ends every line written to a file.
 inline constexpr std::string_view lineEnd = "\r\n";
 
-struct OpenFile;  // private to text_file.cpp
+struct OpenFile;  // files/open_file.h, private to files/
 namespace os {
 struct Directory;
 }

@@ -1,0 +1,92 @@
+// The lines of the input. Reading goes by blocks of 128 bytes; a Ctrl-Z, or the end of the
+// data, ends the file; a CR ends a line (unless the character stored just before it is an
+// LF) and the LFs right after it are skipped; a line is cut after 255 characters; a last
+// line without a line end is delivered; the read after the last line is refused with 62.
+#include "files/text_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "files/open_file.h"
+#include "files/os_file.h"
+
+namespace tamrix {
+
+namespace {
+
+constexpr char endMark = 26;  // Ctrl-Z
+constexpr char carriageReturn = 13;
+constexpr char lineFeed = 10;
+
+}  // namespace
+
+void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
+    auto file = openEntry(number, name, false, site);
+    file->factsKnown = !os::fileFacts(file->handle, file->facts);
+    fillBlock(*file, site);
+    install(number, std::move(file));
+}
+
+// A block is whole at 128 bytes or at the end of the data: a pipe, a FIFO or a terminal
+// that delivers less on one read has not ended, but a plain file that does has, and is
+// not asked again.
+void TextFiles::fillBlock(OpenFile& file, Site site) {
+    const bool shortReadEnds = file.factsKnown && file.facts.regular;
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(readBlockSize)) {
+        std::size_t more = 0;
+        aboutToWait();
+        if (auto failure = os::readSome(file.handle, file.block.data() + got, readBlockSize - got, more))
+            failRun(*failure, site);
+        got += more;
+        if (more == 0 || shortReadEnds) break;
+    }
+    file.next = 0;
+    file.blockLength = got;
+    if (got < static_cast<std::size_t>(readBlockSize)) {
+        // A short block is the last one: nothing behind the end mark is ever read.
+        file.block[got] = endMark;
+        file.blockLength = got + 1;
+        file.lastBlock = true;
+    }
+}
+// The byte at the reading position, not consumed. The end mark is never passed, so the
+// last block always has a byte left.
+unsigned char TextFiles::nextByte(OpenFile& file, Site site) {
+    if (file.next == file.blockLength) fillBlock(file, site);
+    return static_cast<unsigned char>(file.block[file.next]);
+}
+
+// Bytes that can neither end a line nor the file are taken a run at a time.
+Text TextFiles::readLine(FileNumber number, Site site) {
+    OpenFile& file = openFile(number, site);
+    if (file.mode != Mode::reading) failRun(RunError::badFileMode, site);
+    Text line;
+    for (;;) {
+        (void)nextByte(file, site);  // a block with a byte left
+        const char* const run = file.block.data() + file.next;
+        const std::size_t available =
+            std::min(file.blockLength - file.next, static_cast<std::size_t>(maxLineLength) - line.size());
+        std::size_t length = 0;
+        while (length < available && run[length] != carriageReturn && run[length] != endMark) ++length;
+        line.append(run, length);
+        file.next += length;
+        if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
+        if (length == available) continue;  // the block is used up
+        const char byte = file.block[file.next];
+        if (byte == endMark) {
+            if (line.empty()) failRun(RunError::readPastEnd, site);
+            return line;
+        }
+        ++file.next;
+        if (line.empty() || line.back() != lineFeed) {
+            while (static_cast<char>(nextByte(file, site)) == lineFeed) ++file.next;
+            return line;
+        }
+        line.push_back(byte);  // a CR right behind an LF is a character of the line
+        if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
+    }
+}
+
+}  // namespace tamrix
