@@ -1,0 +1,117 @@
+// Where a running process stands: the system call it is in, as /proc shows it, and what its
+// descriptors lead to. A test that must act at one moment of a run (while it waits for a
+// lock, while its write is held up) waits for that moment here instead of guessing it with
+// a sleep. And the words that start a program under strace, which slows or fails the system
+// calls on one file of the run.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamrix::testing {
+
+// The system call a process is in and its first three arguments.
+struct SystemCall {
+    long number = -1;
+    unsigned long arguments[3] = {0, 0, 0};
+};
+
+// What /proc/PID/syscall says: the call the process waits in (or is stopped in, under a
+// tracer); nothing while it runs in user space, when it is gone, or where /proc cannot say.
+inline std::optional<SystemCall> currentSystemCall(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running") return std::nullopt;
+    SystemCall call;
+    try {
+        call.number = std::stol(first);
+        for (unsigned long& argument : call.arguments) {
+            std::string word;
+            if (!(in >> word)) return std::nullopt;
+            argument = std::stoul(word, nullptr, 16);
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (call.number < 0) return std::nullopt;
+    return call;
+}
+
+// Where a process's descriptor leads ("" when it has no such descriptor).
+inline std::string descriptorTarget(pid_t pid, unsigned long descriptor) {
+    std::error_code error;
+    const auto target =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(descriptor), error);
+    return error ? std::string() : target.string();
+}
+
+// Whether the process has not ended yet (a zombie has).
+inline bool stillRunning(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
+// Waits until the process is in a system call that `wanted` accepts (true), or has ended
+// (false).
+template <typename Wanted>
+bool waitForSystemCall(pid_t pid, Wanted wanted) {
+    while (stillRunning(pid)) {
+        if (const auto call = currentSystemCall(pid); call && wanted(*call)) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// Whether /proc shows the system calls of processes here (a kernel built without it, or
+// another system, does not).
+inline bool systemCallsVisible() { return std::ifstream("/proc/self/syscall").good(); }
+
+// strace, where it can do its work: a cross-built program runs under an emulator, whose own
+// calls strace would meet instead.
+inline bool haveStrace() {
+    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -V >/dev/null 2>&1") == 0;
+}
+
+// The words that start `command` under strace with the calls named by `calls` (trace=...)
+// on the file at `path` alone (absolute, since strace compares it with where the
+// descriptors lead) treated as `injection` says (inject=...). strace passes the program's
+// ending on: its exit status, or the signal that ended it.
+inline std::vector<std::string> underStrace(const std::filesystem::path& path, const std::string& calls,
+                                            const std::string& injection, const std::vector<std::string>& command) {
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-P", path.string(), "-e", "trace=" + calls,
+                                      "-e", "inject=" + injection};
+    words.insert(words.end(), command.begin(), command.end());
+    return words;
+}
+
+// The process of `program` that strace (process `tracer`) started, once it runs that
+// program (strace starts short-lived children of its own first, to try the system out).
+inline pid_t tracedChild(pid_t tracer, const std::filesystem::path& program) {
+    std::error_code error;
+    const auto wanted = std::filesystem::canonical(program, error);
+    const std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    while (stillRunning(tracer)) {
+        std::ifstream in(children);
+        for (pid_t child = 0; in >> child;) {
+            const auto runs = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+            if (!error && runs == wanted) return child;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return -1;
+}
+
+}  // namespace tamrix::testing
