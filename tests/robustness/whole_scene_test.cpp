@@ -243,7 +243,7 @@ TEST(Signals, ASignalBetweenAShortWriteAndTheCutBackWaitsForTheCutBack) {
         Limits limits;
         limits.fileSize = earlier.size() + cleanCopy(jobs[1]).size() / 2;
         Child tracer = testing::start(
-            testing::underStrace(scene, "write", "write:delay_exit=200000", {TAMRIX_BINARY, "2"}), dir.path(), limits);
+            testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_exit=200000", {TAMRIX_BINARY, "2"}), dir.path(), limits);
         const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
         ASSERT_TRUE(program > 0 && testing::waitForSystemCall(program, writingTo(program, scene)))
             << "the run never wrote its scene";
@@ -307,7 +307,7 @@ TEST(Signals, ASigtermDuringTheWriteOfAPlainFileEndsTheRunAfterIt) {
     dir.write("mandel.pov", earlierBytes);
     const fs::path scene = fs::canonical(dir / "mandel.pov");
     Child tracer =
-        testing::start(testing::underStrace(scene, "write", "write:delay_enter=200000", {TAMRIX_BINARY, "2"}), dir.path());
+        testing::start(testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_enter=200000", {TAMRIX_BINARY, "2"}), dir.path());
     const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
     ASSERT_TRUE(program > 0 && testing::waitForSystemCall(program, writingTo(program, scene)))
         << "the run never wrote its scene";

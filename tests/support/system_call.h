@@ -85,14 +85,16 @@ inline bool haveStrace() {
     return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -V >/dev/null 2>&1") == 0;
 }
 
-// The words that start `command` under strace with the calls named by `calls` (trace=...)
-// on the file at `path` alone (absolute, since strace compares it with where the
-// descriptors lead) treated as `injection` says (inject=...). strace passes the program's
-// ending on: its exit status, or the signal that ended it.
-inline std::vector<std::string> underStrace(const std::filesystem::path& path, const std::string& calls,
-                                            const std::string& injection, const std::vector<std::string>& command) {
-    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-P", path.string(), "-e", "trace=" + calls,
-                                      "-e", "inject=" + injection};
+// The words that start `command` in `directory` under strace with the calls named by `calls`
+// (trace=...) on the file `name` of that directory alone treated as `injection` says
+// (inject=...). strace knows the file by the name as the program gives it and, for calls on
+// a descriptor, by where the descriptor leads. strace passes the program's ending on: its
+// exit status, or the signal that ended it.
+inline std::vector<std::string> underStrace(const std::filesystem::path& directory, const std::string& name,
+                                            const std::string& calls, const std::string& injection,
+                                            const std::vector<std::string>& command) {
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-P", (std::filesystem::canonical(directory) / name).string(),
+                                      "-P", name, "-e", "trace=" + calls, "-e", "inject=" + injection};
     words.insert(words.end(), command.begin(), command.end());
     return words;
 }
