@@ -276,7 +276,7 @@ TEST(DiskFull, AWriteStoppedInEachLineNamesThatLine) {
 // then holds the whole scene or guide: the write had gone through before the close failed,
 // and a closed file can no longer be cut back.
 TEST(DeviceFailure, AFailedCloseIsReportedAndTheFileHoldsTheWholeScene) {
-    if (!testing::haveStrace()) GTEST_SKIP() << "needs strace, to make the close fail (and no emulator in between)";
+    if (!testing::haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to make the close fail";
     struct Case {
         const char* word;
         const char* file;
@@ -320,8 +320,8 @@ TEST(UnwritableScene, SceneNameTakenByADirectory) {
 // found no such entry and just before it creates one (strace holds the creation up for it):
 // the creation is exclusive, so the link is not followed and nothing is written outside.
 TEST(UnwritableScene, ALinkPlantedJustBeforeTheCreationIsNotFollowed) {
-    if (!testing::haveStrace()) GTEST_SKIP() << "needs strace, to hold the creation up (and no emulator in between)";
-    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the system call a process is in";
+    if (!testing::haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the creation up";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     const ScratchDir dir;
     const ScratchDir elsewhere;
     layOutView(dir, false);

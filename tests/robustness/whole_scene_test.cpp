@@ -231,8 +231,8 @@ auto writingTo(pid_t pid, const fs::path& file) {
 // cut the file back, and only then ends as the signal asks: the file is its old bytes. A
 // signal let through at once would end the run with the half scene left in the file.
 TEST(Signals, ASignalBetweenAShortWriteAndTheCutBackWaitsForTheCutBack) {
-    if (!haveStrace()) GTEST_SKIP() << "needs strace, to hold the write up (and no emulator in between)";
-    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the system call a process is in";
+    if (!haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the write up";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     const std::string earlier = earlierBytes + cleanCopy(jobs[1]);
     for (const int signal : heldSignals()) {
         SCOPED_TRACE("signal " + std::to_string(signal));
@@ -263,7 +263,7 @@ TEST(Signals, ASignalBetweenAShortWriteAndTheCutBackWaitsForTheCutBack) {
 // the write, with nothing or a part of the scene written; with the hold released the wrong
 // way it would be lost, and the run would end with 0.
 TEST(Signals, ASigtermDuringTheWriteEndsTheRunOnceTheSceneIsWhole) {
-    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the system call a process is in";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) GTEST_SKIP() << "no pseudo-terminal here";
     const std::string side = ::ptsname(terminal);
@@ -300,8 +300,8 @@ TEST(Signals, ASigtermDuringTheWriteEndsTheRunOnceTheSceneIsWhole) {
 // The same in a plain file, with strace holding the write up at its start: the scene goes
 // in whole, then the signal ends the run.
 TEST(Signals, ASigtermDuringTheWriteOfAPlainFileEndsTheRunAfterIt) {
-    if (!haveStrace()) GTEST_SKIP() << "needs strace, to hold the write up (and no emulator in between)";
-    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the system call a process is in";
+    if (!haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the write up";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     const ScratchDir dir;
     dir.write("info.txt", exampleInfo);
     dir.write("mandel.pov", earlierBytes);
@@ -398,7 +398,7 @@ auto waitingForTheLock() {
 
 // A run waits while another holds the file locked, even only shared, and appends once it is free.
 TEST(RunsAtOnce, ARunWaitsWhileAnotherHoldsTheLockEvenShared) {
-    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the system call a process is in";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     for (const int kind : {LOCK_SH, LOCK_EX}) {
         SCOPED_TRACE(kind == LOCK_SH ? "held shared" : "held exclusive");
         const ScratchDir dir;
@@ -422,7 +422,7 @@ TEST(RunsAtOnce, ARunWaitsWhileAnotherHoldsTheLockEvenShared) {
 // fails for want of room and cuts the file back: to its length when it got the lock, so the
 // holder's scene stays.
 TEST(RunsAtOnce, TheCutBackOfAWaitingRunKeepsWhatTheHolderAppended) {
-    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the system call a process is in";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     const ScratchDir dir;
     dir.write("info.txt", exampleInfo);
     dir.write("mandel.pov", earlierBytes);

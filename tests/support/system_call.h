@@ -75,14 +75,17 @@ bool waitForSystemCall(pid_t pid, Wanted wanted) {
     return false;
 }
 
-// Whether /proc shows the system calls of processes here (a kernel built without it, or
-// another system, does not).
-inline bool systemCallsVisible() { return std::ifstream("/proc/self/syscall").good(); }
+// Whether /proc shows the system calls of the program's processes here: a kernel built
+// without it does not, and under the emulator that runs a cross-built program it shows the
+// emulator's calls, in the numbers of another machine.
+inline bool systemCallsVisible() {
+    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::ifstream("/proc/self/syscall").good();
+}
 
-// strace, where it can do its work: a cross-built program runs under an emulator, whose own
-// calls strace would meet instead.
+// strace, where it can do its work: installed, allowed to trace here (a container may forbid
+// it), and no emulator in between, whose own calls strace would meet instead.
 inline bool haveStrace() {
-    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -V >/dev/null 2>&1") == 0;
+    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 // The words that start `command` in `directory` under strace with the calls named by `calls`
