@@ -393,7 +393,7 @@ TEST(RunsAtOnce, ARunWaitsForTheLockThenAppends) {
 // of another program, or of this one) is here the test itself, and the run's waiting is seen
 // in /proc, not guessed: a run that waits for the lock stands in flock.
 auto waitingForTheLock() {
-    return [](const testing::SystemCall& call) { return call.number == SYS_flock; };
+    return [](const testing::SystemCall& call) { return call.number == SYS_flock && call.sleeping; };
 }
 
 // A run waits while another holds the file locked, even only shared, and appends once it is free.

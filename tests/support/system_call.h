@@ -20,11 +20,24 @@
 
 namespace tamrix::testing {
 
-// The system call a process is in and its first three arguments.
+// The system call a process is in, its first three arguments, and whether it sleeps there
+// (waits for something: a lock, a device) rather than being stopped by a tracer or just
+// passing through.
 struct SystemCall {
     long number = -1;
     unsigned long arguments[3] = {0, 0, 0};
+    bool sleeping = false;
 };
+
+// The state letter of /proc/PID/stat ('R' running, 'S' sleeping, 't' stopped by a tracer,
+// 'Z' ended...), or 0 when the process is gone.
+inline char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
 
 // What /proc/PID/syscall says: the call the process waits in (or is stopped in, under a
 // tracer); nothing while it runs in user space, when it is gone, or where /proc cannot say.
@@ -44,6 +57,7 @@ inline std::optional<SystemCall> currentSystemCall(pid_t pid) {
         return std::nullopt;
     }
     if (call.number < 0) return std::nullopt;
+    call.sleeping = processState(pid) == 'S';
     return call;
 }
 
@@ -57,11 +71,8 @@ inline std::string descriptorTarget(pid_t pid, unsigned long descriptor) {
 
 // Whether the process has not ended yet (a zombie has).
 inline bool stillRunning(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+    const char state = processState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
 }
 
 // Waits until the process is in a system call that `wanted` accepts (true), or has ended
