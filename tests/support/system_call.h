@@ -103,12 +103,17 @@ inline bool haveStrace() {
 // (trace=...) on the file `name` of that directory alone treated as `injection` says
 // (inject=...). strace knows the file by the name as the program gives it and, for calls on
 // a descriptor, by where the descriptor leads. strace passes the program's ending on: its
-// exit status, or the signal that ended it.
+// exit status, or the signal that ended it. The leak checker of a build with the address
+// checker cannot work under a tracer (it would end every run with status 1), so it is
+// turned off there; nothing else of the environment changes.
 inline std::vector<std::string> underStrace(const std::filesystem::path& directory, const std::string& name,
                                             const std::string& calls, const std::string& injection,
                                             const std::vector<std::string>& command) {
-    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-P", (std::filesystem::canonical(directory) / name).string(),
-                                      "-P", name, "-e", "trace=" + calls, "-e", "inject=" + injection};
+    const char* checker = std::getenv("ASAN_OPTIONS");
+    const std::string checkerOptions = std::string(checker != nullptr ? checker : "") + ":detect_leaks=0";
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-E", "ASAN_OPTIONS=" + checkerOptions,
+                                      "-P", (std::filesystem::canonical(directory) / name).string(), "-P", name,
+                                      "-e", "trace=" + calls, "-e", "inject=" + injection};
     words.insert(words.end(), command.begin(), command.end());
     return words;
 }
