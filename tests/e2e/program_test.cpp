@@ -7,22 +7,28 @@
 
 #include "control/job_names.h"
 #include "files/command_tail.h"
+#include "support/process.h"
 #include "support/scratch.h"
-#include "e2e/process.h"
 #include "help/expected_screens.h"
 
 namespace tamrix {
 namespace {
 
 using testing::countLineEnds;
-using testing::ProcessResult;
+using testing::Outcome;
 using testing::ScratchDir;
 
 const std::string exampleInfo = testing::readSourceFile("examples/info.txt");
 
-ProcessResult tamrix(const ScratchDir& dir, const std::vector<std::string>& arguments,
-                     testing::StandardOutput output = testing::StandardOutput::file) {
-    return testing::runProcess(TAMRIX_BINARY, arguments, dir.path(), output);
+// Standard error is caught apart: nothing may ever come there. With `unread` nobody reads
+// the screen output: every write to it meets a broken pipe.
+Outcome tamrix(const ScratchDir& dir, const std::vector<std::string>& arguments, bool unread = false) {
+    std::vector<std::string> command = {TAMRIX_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    testing::Limits limits;
+    limits.separateErrors = true;
+    limits.closedOutput = unread;
+    return testing::run(command, dir.path(), limits);
 }
 
 // The transcript's lines that hold anything, trailing blanks dropped: what a reader of
@@ -97,8 +103,8 @@ TEST(Program, FollowsTheOutcomeTable) {
         EXPECT_EQ(jobOf(c.arguments), c.job);
         ScratchDir dir;
         dir.write("info.txt", exampleInfo);
-        const ProcessResult result = tamrix(dir, c.arguments);
-        ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+        const Outcome result = tamrix(dir, c.arguments);
+        ASSERT_TRUE(result.exited) << "ended by signal " << -result.status;
         EXPECT_EQ(result.err, "");
         std::set<std::string> files{"info.txt"};
         switch (c.job.kind) {
@@ -163,7 +169,7 @@ TEST(Program, FailuresExitWithTheirNumberAndWriteNoScene) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         if (c.withInfo) dir.write("info.txt", c.info);
-        const ProcessResult result = tamrix(dir, {"2"});
+        const Outcome result = tamrix(dir, {"2"});
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, "");
@@ -196,8 +202,8 @@ TEST(Program, TwoRunsLeaveTwoCopiesBehindEarlierContent) {
 TEST(Program, ConversionCompletesWhenNobodyReadsTheScreen) {
     ScratchDir dir;
     dir.write("info.txt", exampleInfo);
-    const ProcessResult result = tamrix(dir, {"2"}, testing::StandardOutput::closedPipe);
-    ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+    const Outcome result = tamrix(dir, {"2"}, true);
+    ASSERT_TRUE(result.exited) << "ended by signal " << -result.status;
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(countLineEnds(dir.read("mandel.pov")), 56);

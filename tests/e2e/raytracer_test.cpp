@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/scratch.h"
-#include "e2e/process.h"
+#include "support/process.h"
 
 namespace tamrix {
 namespace {
@@ -97,14 +97,16 @@ Image render(const std::string& povray, const std::string& viewFolder, const std
     dir.write("info.txt", testing::readSourceFile(viewFolder + "info.txt"));
     dir.write(baseName + ".pot", testing::readSourceFile(viewFolder + potFile));
     dir.write(baseName + ".gif", testing::readSourceFile(viewFolder + gifFile));
-    const auto conversion = testing::runProcess(TAMRIX_BINARY, {std::to_string(version)}, dir.path());
+    const auto conversion = testing::run({TAMRIX_BINARY, std::to_string(version)}, dir.path());
     EXPECT_EQ(conversion.status, 0) << conversion.out;
     dir.write("scene.pov", editedFor37(dir.read(baseName + ".pov"), version, turnImage));
 
     const std::string language = version == 2 ? "+MV2.0" : "+MV1.0";
-    const auto traced = testing::runProcess(
-        povray, {"+Iscene.pov", "+Oscene.ppm", "+FP", "+W" + std::to_string(width), "+H" + std::to_string(height), language, "-D"},
-        dir.path());
+    testing::Limits errorsApart;
+    errorsApart.separateErrors = true;
+    const auto traced = testing::run(
+        {povray, "+Iscene.pov", "+Oscene.ppm", "+FP", "+W" + std::to_string(width), "+H" + std::to_string(height), language, "-D"},
+        dir.path(), errorsApart);
     EXPECT_TRUE(traced.exited);
     EXPECT_EQ(traced.status, 0) << traced.err;
     return readPpm(dir.read("scene.ppm"));

@@ -3,6 +3,8 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -213,6 +216,12 @@ TEST_F(FilesTest, NamesMatchEntriesWhateverTheirLetterCase) {
         {"capitals of a name with other bytes", {"Z_1-\xe9.TXT", "z_1-\xe9.TXT", "Z_1-\xe9.txt"}, "z_1-\xe9.txt", "Z_1-\xe9.TXT"},
         {"a non-ASCII byte is not a letter", {"\xc9NFO.TXT"}, "\xe9nfo.txt", ""},
         {"no partial match", {"info.txt.bak", "info.tx"}, "info.txt", ""},
+        {"Z and A fold", {"zooma.pov"}, "ZoomA.pov", "zooma.pov"},
+        {"a and z fold", {"aZ.pov"}, "Az.pov", "aZ.pov"},
+        {"@ is not a capital", {"`x.pov"}, "@x.pov", ""},
+        {"[ is not a capital", {"{x.pov"}, "[x.pov", ""},
+        {"` is not a small letter", {"@X.POV"}, "`x.pov", ""},
+        {"{ is not a small letter", {"[X.POV"}, "{x.pov", ""},
     };
     for (const auto& c : cases) {
         for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
@@ -513,9 +522,18 @@ TEST_F(FilesTest, FifosSocketsAndTheInputItselfAreRefusedForAppendingWith75) {
     ASSERT_EQ(::mkfifo((dir_ / "fifo.pov").c_str(), 0666), 0);
     fs::create_symlink("info.txt", dir_ / "link.pov");
     ::link((dir_ / "info.txt").c_str(), (dir_ / "hard.pov").c_str());
+    fs::create_symlink("fifo.pov", dir_ / "to-fifo.pov");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir_ / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("socket", dir_ / "to-socket.pov");
     TextFiles files(dir_);
     files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
-    for (const char* name : {"fifo.pov", "FIFO.POV", "link.pov", "hard.pov", "INFO.TXT"}) {
+    for (const char* name : {"fifo.pov", "FIFO.POV", "link.pov", "hard.pov", "INFO.TXT", "to-fifo.pov", "to-socket.pov"}) {
         const auto failure = failureOf([&] { files.openAppend(FileNumber::scene, name, openSite); });
         EXPECT_EQ(failure.error, RunError::accessDenied) << name;
         EXPECT_EQ(failure.site, openSite) << name;
@@ -528,6 +546,7 @@ TEST_F(FilesTest, FifosSocketsAndTheInputItselfAreRefusedForAppendingWith75) {
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0);
     ::close(reader);
+    ::close(socket);
     EXPECT_EQ(contents("info.txt"), "A\r\n");
     // A character device is written as it is.
     if (fs::exists("/dev/null")) {
@@ -536,6 +555,29 @@ TEST_F(FilesTest, FifosSocketsAndTheInputItselfAreRefusedForAppendingWith75) {
         files.writeText(FileNumber::scene, "x", writeSite);
         files.closeAllFiles(Site::closeSceneFiles);
     }
+}
+
+// A block device is no file to append a scene to: a link to one is refused with 75, and the
+// device is never written. Only devices that hold nothing of the system's (loop and
+// compressed memory devices) are tried.
+TEST_F(FilesTest, ALinkToABlockDeviceIsRefusedForAppendingWith75) {
+    std::optional<fs::path> device;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev", error)) {
+        const std::string name = entry.path().filename().string();
+        if ((name.rfind("loop", 0) == 0 || name.rfind("zram", 0) == 0) && entry.is_block_file(error) &&
+            ::access(entry.path().c_str(), W_OK) == 0) {
+            device = entry.path();
+            break;
+        }
+    }
+    if (!device) GTEST_SKIP() << "no loop or zram block device that this user may open for writing";
+    fs::create_symlink(*device, dir_ / "block.pov");
+    TextFiles files(dir_);
+    const auto failure = failureOf([&] { files.openAppend(FileNumber::scene, "block.pov", openSite); });
+    EXPECT_EQ(failure.error, RunError::accessDenied) << device->string();
+    EXPECT_EQ(failure.site, openSite);
+    EXPECT_FALSE(files.isOpen(FileNumber::scene));
 }
 
 // A pipe that delivers a block in pieces reads as the same bytes in a plain file do.

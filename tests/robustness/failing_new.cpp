@@ -1,6 +1,9 @@
-// For the test-only program tamrix_failing_new: every allocation from the one numbered
-// TAMRIX_FAIL_ALLOCATION on (counted from 0) fails, as when memory runs out at that point
-// of the run. Without the variable nothing fails. Never installed.
+// For the test-only program tamrix_failing_new: the allocation numbered
+// TAMRIX_FAIL_ALLOCATION (counted from 0) fails, and so does every later one, as when memory
+// runs out at that point of the run; with TAMRIX_FAIL_ONCE set as well only that one fails
+// and the later ones succeed, as when memory is short for a moment (another program takes
+// it and gives it back), so the run can still show its report. Without the variables
+// nothing fails. Never installed.
 #include <cstdlib>
 #include <new>
 
@@ -14,11 +17,17 @@ long long& failFrom() {
     return from;
 }
 
+bool failOnce() {
+    static const bool once = std::getenv("TAMRIX_FAIL_ONCE") != nullptr;
+    return once;
+}
+
 long long made = 0;
 
 void* allocate(std::size_t size) {
     const long long from = failFrom();
-    if (from >= 0 && made++ >= from) throw std::bad_alloc();
+    const long long number = made++;
+    if (from >= 0 && (failOnce() ? number == from : number >= from)) throw std::bad_alloc();
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 
 #include "robustness/launch.h"
 #include "support/scratch.h"
+#include "support/system_call.h"
 #include "run_error.h"
 
 namespace tamrix {
@@ -216,6 +218,89 @@ TEST(DiskFull, FullTmpfsInTheMiddleOfTheSceneLeavesTheEarlierScenesAsTheyWere) {
     EXPECT_EQ(filesIn(dir / "after"), filesIn(dir / "seed"));
 }
 
+// `tamrix 2 >> transcript` with the transcript already past `ulimit -f`: the screen output
+// cannot go there, which does no harm (as with a closed pipe); the scene is written whole and
+// the run ends well, not ended by SIGXFSZ at its first row.
+TEST(DiskFull, ScreenOutputToATranscriptPastTheFileSizeLimitStillGivesTheWholeScene) {
+    const ScratchDir dir;
+    layOutView(dir, false);
+    const std::string transcript(64 * 1024, '-');
+    dir.write("transcript", transcript);
+    Limits limits = fileSizeLimit(16 * 1024);
+    limits.standardOutput = (dir / "transcript").string();
+    limits.appendOutput = true;
+    auto expected = filesIn(dir.path());
+    expected[sceneName] = testing::cleanOutput("2", sceneName);
+    const Outcome outcome = run({TAMRIX_BINARY, "2"}, dir.path(), limits);
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status;
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(filesIn(dir.path()), expected);
+}
+
+// Every position the user can read in a report for a write (401-453, 501-556, 801-844: the
+// line being written): a file-size limit at the first byte of each line in turn stops the
+// write there, and the report names that line.
+TEST(DiskFull, AWriteStoppedInEachLineNamesThatLine) {
+    struct Case {
+        const char* word;
+        const char* file;
+        Site firstLine;
+        int lines;
+    };
+    for (const Case& c : {Case{"1", sceneName, Site::sceneV1Line, 53}, Case{"2", sceneName, Site::sceneV2Line, 56},
+                          Case{"makedoc", "tamrix.doc", Site::documentationLine, 44}}) {
+        SCOPED_TRACE(c.word);
+        const std::string& whole = testing::cleanOutput(c.word, c.file);
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < whole.size(); at = whole.find("\r\n", at) + 2) starts.push_back(at);
+        ASSERT_EQ(starts.size(), static_cast<std::size_t>(c.lines));
+        for (int line = 1; line <= c.lines; ++line) {
+            SCOPED_TRACE("stopped at the first byte of line " + std::to_string(line));
+            const ScratchDir dir;
+            dir.write("info.txt", exampleInfo);
+            const rlim_t limit = starts[static_cast<std::size_t>(line - 1)];
+            if (run({TAMRIX_BINARY, "-h"}, dir.path(), fileSizeLimit(limit)).status != 0) {
+                GTEST_SKIP() << "the program does not run under a file size limit of " << limit << " bytes";
+            }
+            const Outcome outcome = run({TAMRIX_BINARY, c.word}, dir.path(), fileSizeLimit(limit));
+            ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status;
+            EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull));
+            EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::diskFull, siteAt(c.firstLine, line)));
+            EXPECT_EQ(dir.read(c.file), "") << "the file this run created stays, empty";
+        }
+    }
+}
+
+// The close of the file fails after its one write (strace fails it, as a disk or a network
+// file system can): the run reports it with the close's own position and number. The file
+// then holds the whole scene or guide: the write had gone through before the close failed,
+// and a closed file can no longer be cut back.
+TEST(DeviceFailure, AFailedCloseIsReportedAndTheFileHoldsTheWholeScene) {
+    if (!testing::haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to make the close fail";
+    struct Case {
+        const char* word;
+        const char* file;
+        const char* failure;
+        RunError error;
+        Site site;
+        const char* before;  // the row above the empty one above the report
+    };
+    for (const Case& c : {Case{"2", sceneName, "EIO", RunError::dataError, Site::closeSceneFiles, "Done!"},
+                          Case{"1", sceneName, "ENOSPC", RunError::diskFull, Site::closeSceneFiles, "Done!"},
+                          Case{"makedoc", "tamrix.doc", "EIO", RunError::dataError, Site::closeDocumentation, ""}}) {
+        SCOPED_TRACE(std::string(c.word) + ", close fails with " + c.failure);
+        const ScratchDir dir;
+        layOutView(dir);
+        auto expected = filesIn(dir.path());
+        expected[c.file] += testing::cleanOutput(c.word, c.file);
+        const Outcome outcome = run(testing::underStrace(dir.path(), c.file, "close",
+                                                         std::string("close:error=") + c.failure, {TAMRIX_BINARY, c.word}),
+                                    dir.path());
+        expectFailure(outcome, c.error, c.site, c.before);
+        EXPECT_EQ(filesIn(dir.path()), expected);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Names and directories that cannot be written.
 
@@ -229,6 +314,36 @@ TEST(UnwritableScene, SceneNameTakenByADirectory) {
     expectFailure(outcome, RunError::accessDenied, Site::openSceneFile, "Done!");
     EXPECT_EQ(filesIn(dir.path()), before);
     EXPECT_EQ(filesIn(dir / sceneName), (std::map<std::string, std::string>{{"inside", "kept"}}));
+}
+
+// A link that leads out of the directory, planted under the scene's name after the run has
+// found no such entry and just before it creates one (strace holds the creation up for it):
+// the creation is exclusive, so the link is not followed and nothing is written outside.
+TEST(UnwritableScene, ALinkPlantedJustBeforeTheCreationIsNotFollowed) {
+    if (!testing::haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the creation up";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
+    const ScratchDir dir;
+    const ScratchDir elsewhere;
+    layOutView(dir, false);
+    const auto before = filesIn(dir.path());
+    testing::Child tracer = testing::start(testing::underStrace(dir.path(), sceneName, "openat", "openat:delay_enter=200000",
+                                                                {TAMRIX_BINARY, "2"}),
+                                           dir.path());
+    const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
+    const bool creating = program > 0 && testing::waitForSystemCall(program, [](const testing::SystemCall& call) {
+                              return call.number == SYS_openat && (call.arguments[2] & O_CREAT) != 0;
+                          });
+    if (creating) fs::create_symlink(elsewhere / "planted.pov", dir / sceneName);
+    const Outcome outcome = testing::finish(tracer);
+    ASSERT_TRUE(creating) << "the run never created its scene\n"
+                          << outcome.out;
+    ASSERT_TRUE(outcome.exited) << outcome.out;
+    EXPECT_TRUE(outcome.status == errorNumber(RunError::fileNotFound) || outcome.status == errorNumber(RunError::accessDenied))
+        << outcome.out;
+    EXPECT_EQ(testing::lastShownRow(outcome.out).rfind("Error", 0), 0u) << outcome.out;
+    EXPECT_TRUE(elsewhere.entries().empty()) << "the link was followed out of the directory";
+    EXPECT_TRUE(fs::is_symlink(dir / sceneName));
+    EXPECT_EQ(filesIn(dir.path()), before);
 }
 
 // setpriv, if there is one: the way to run a case as a user who is not root.

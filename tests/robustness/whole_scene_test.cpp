@@ -4,6 +4,8 @@
 // file that would make the run wait. Each case says what is shown, the exit status, and
 // checks every earlier byte.
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include "robustness/launch.h"
 #include "run_error.h"
 #include "support/scratch.h"
+#include "support/system_call.h"
 
 namespace tamrix {
 namespace {
@@ -61,11 +64,7 @@ int wholeCopies(const std::string& bytes, const std::string& earlier, const std:
     return static_cast<int>(rest / copy.size());
 }
 
-// strace slows the writes of a program it starts itself; a cross-built program runs
-// under an emulator, whose own writes strace would slow instead.
-bool haveStrace() {
-    return std::getenv("TAMRIX_TEST_LAUNCHER") == nullptr && std::system("strace -V >/dev/null 2>&1") == 0;
-}
+using testing::haveStrace;
 
 void sleepFor(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
 
@@ -211,6 +210,115 @@ TEST(Signals, CtrlCEndsARunWaitingForAStalledPipe) {
     EXPECT_EQ(dir.read("mandel.pov"), earlierBytes);
 }
 
+// The signals whose default ends the run and that the program holds while it writes and
+// cuts back (those it raises itself by a fault, and SIGKILL and SIGSTOP, cannot wait; SIGPIPE
+// and SIGXFSZ it ignores).
+const std::vector<int>& heldSignals() {
+    static const std::vector<int> signals = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
+                                             SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX};
+    return signals;
+}
+
+// Whether the process is in a write to a descriptor that leads to `file`.
+auto writingTo(pid_t pid, const fs::path& file) {
+    return [pid, file](const testing::SystemCall& call) {
+        return call.number == SYS_write && testing::descriptorTarget(pid, call.arguments[0]) == file.string();
+    };
+}
+
+// A file-size limit stops the one write part way; strace holds that write up at its end, and
+// the signal comes then, between the short write and the cut-back. The program goes on to
+// cut the file back, and only then ends as the signal asks: the file is its old bytes. A
+// signal let through at once would end the run with the half scene left in the file.
+TEST(Signals, ASignalBetweenAShortWriteAndTheCutBackWaitsForTheCutBack) {
+    if (!haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the write up";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
+    const std::string earlier = earlierBytes + cleanCopy(jobs[1]);
+    for (const int signal : heldSignals()) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        dir.write("mandel.pov", earlier);
+        const fs::path scene = fs::canonical(dir / "mandel.pov");
+        Limits limits;
+        limits.fileSize = earlier.size() + cleanCopy(jobs[1]).size() / 2;
+        Child tracer = testing::start(
+            testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_exit=200000", {TAMRIX_BINARY, "2"}), dir.path(), limits);
+        const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
+        ASSERT_TRUE(program > 0 && testing::waitForSystemCall(program, writingTo(program, scene)))
+            << "the run never wrote its scene";
+        ::kill(program, signal);
+        const Outcome outcome = testing::finish(tracer);
+        EXPECT_EQ(dir.read("mandel.pov"), earlier) << "the half scene was left behind the earlier ones";
+        EXPECT_FALSE(outcome.exited) << "exit status " << outcome.status << "\n"
+                                     << outcome.out;
+        EXPECT_EQ(-outcome.status, signal) << outcome.out;
+    }
+}
+
+// A scene file that is a terminal whose output is stopped (Ctrl-S) keeps the run in its one
+// write for as long as the test likes. A SIGTERM sent then waits: the run is still in the
+// write, the whole scene reaches the terminal once its output goes on again, and then the
+// signal ends the run (a shell shows 143). Without the hold the signal would end the run in
+// the write, with nothing or a part of the scene written; with the hold released the wrong
+// way it would be lost, and the run would end with 0.
+TEST(Signals, ASigtermDuringTheWriteEndsTheRunOnceTheSceneIsWhole) {
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+    const std::string side = ::ptsname(terminal);
+    const int held = ::open(side.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    termios modes{};
+    ASSERT_EQ(::tcgetattr(held, &modes), 0);
+    ::cfmakeraw(&modes);  // the scene's bytes as they are, CR LF unchanged
+    ASSERT_EQ(::tcsetattr(held, TCSANOW, &modes), 0);
+    ASSERT_EQ(::tcflow(held, TCOOFF), 0);
+
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    fs::create_symlink(side, dir / "mandel.pov");
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+    const bool writing = testing::waitForSystemCall(child.pid, writingTo(child.pid, side));
+    if (writing) ::kill(child.pid, SIGTERM);
+    ::tcflow(held, TCOON);
+    const Outcome outcome = testing::finish(child);
+    ASSERT_TRUE(writing) << "the run never wrote to the terminal\n"
+                         << outcome.out;
+    std::string shown;
+    char buffer[4096];
+    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+    ::close(held);
+    ::close(terminal);
+    EXPECT_EQ(shown, cleanCopy(jobs[1])) << "the terminal got " << shown.size() << " bytes";
+    EXPECT_FALSE(outcome.exited) << "exit status " << outcome.status << ": the signal was lost\n"
+                                 << outcome.out;
+    EXPECT_EQ(-outcome.status, SIGTERM) << outcome.out;
+}
+
+// The same in a plain file, with strace holding the write up at its start: the scene goes
+// in whole, then the signal ends the run.
+TEST(Signals, ASigtermDuringTheWriteOfAPlainFileEndsTheRunAfterIt) {
+    if (!haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the write up";
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    dir.write("mandel.pov", earlierBytes);
+    const fs::path scene = fs::canonical(dir / "mandel.pov");
+    Child tracer =
+        testing::start(testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_enter=200000", {TAMRIX_BINARY, "2"}), dir.path());
+    const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
+    ASSERT_TRUE(program > 0 && testing::waitForSystemCall(program, writingTo(program, scene)))
+        << "the run never wrote its scene";
+    ::kill(program, SIGTERM);
+    const Outcome outcome = testing::finish(tracer);
+    EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
+    EXPECT_FALSE(outcome.exited) << "exit status " << outcome.status << ": the signal was lost\n"
+                                 << outcome.out;
+    EXPECT_EQ(-outcome.status, SIGTERM) << outcome.out;
+}
+
 // ---------------------------------------------------------------------------------------
 // Runs at once.
 
@@ -281,6 +389,59 @@ TEST(RunsAtOnce, ARunWaitsForTheLockThenAppends) {
     EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
 }
 
+// The lock is exclusive, and the length is taken under it. Another holder of the lock (a run
+// of another program, or of this one) is here the test itself, and the run's waiting is seen
+// in /proc, not guessed: a run that waits for the lock stands in flock.
+auto waitingForTheLock() {
+    return [](const testing::SystemCall& call) { return call.number == SYS_flock && call.sleeping; };
+}
+
+// A run waits while another holds the file locked, even only shared, and appends once it is free.
+TEST(RunsAtOnce, ARunWaitsWhileAnotherHoldsTheLockEvenShared) {
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
+    for (const int kind : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(kind == LOCK_SH ? "held shared" : "held exclusive");
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        dir.write("mandel.pov", earlierBytes);
+        const int holder = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(holder, kind), 0);
+        Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+        const bool waited = testing::waitForSystemCall(child.pid, waitingForTheLock());
+        const std::string meanwhile = dir.read("mandel.pov");
+        ::close(holder);
+        const Outcome outcome = testing::finish(child);
+        EXPECT_TRUE(waited) << "the run did not wait for the lock";
+        EXPECT_EQ(meanwhile, earlierBytes);
+        EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.out;
+        EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
+    }
+}
+
+// A run waits for the lock; the holder appends a scene of its own and lets go; the run then
+// fails for want of room and cuts the file back: to its length when it got the lock, so the
+// holder's scene stays.
+TEST(RunsAtOnce, TheCutBackOfAWaitingRunKeepsWhatTheHolderAppended) {
+    if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    dir.write("mandel.pov", earlierBytes);
+    const std::string holders = cleanCopy(jobs[0]);
+    const int holder = ::open((dir / "mandel.pov").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Limits noRoom;
+    noRoom.fileSize = earlierBytes.size() + holders.size() + cleanCopy(jobs[1]).size() / 2;
+    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path(), noRoom);
+    const bool waited = testing::waitForSystemCall(child.pid, waitingForTheLock());
+    EXPECT_EQ(::write(holder, holders.data(), holders.size()), static_cast<ssize_t>(holders.size()));
+    ::close(holder);
+    const Outcome outcome = testing::finish(child);
+    EXPECT_TRUE(waited) << "the run did not wait for the lock";
+    ASSERT_TRUE(outcome.exited) << outcome.out;
+    EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
+    EXPECT_EQ(dir.read("mandel.pov"), earlierBytes + holders);
+}
+
 // ---------------------------------------------------------------------------------------
 // Memory that runs out.
 
@@ -319,6 +480,49 @@ TEST(OutOfMemory, EveryAllocationThatFailsEndsInError14) {
             EXPECT_EQ(copies, 0);
         }
         EXPECT_TRUE(reachedTheEnd);
+    }
+#endif
+}
+
+// One allocation fails in the middle of the run and later ones succeed, as when another
+// program takes the memory for a moment: the run shows the report for 14 at 102 and ends with
+// status 14, and the file gets nothing. Only allocations made before anything can be shown
+// may end the run without the report.
+TEST(OutOfMemory, AnAllocationThatFailsOnceIsReportedAsError14) {
+#ifndef TAMRIX_FAILING_NEW
+    GTEST_SKIP() << "no build of the program with a failing allocator here";
+#else
+    const std::string report = testing::reportLine(RunError::outOfTextSpace, Site::runMemory);
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.word);
+        bool reachedTheEnd = false;
+        bool reported = false;
+        int reports = 0;
+        for (int n = 0; n < 2000 && !reachedTheEnd; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " fails, the later ones succeed");
+            const ScratchDir dir;
+            dir.write("info.txt", exampleInfo);
+            dir.write(job.file, earlierBytes);
+            Limits limits;
+            limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}, {"TAMRIX_FAIL_ONCE", "1"}};
+            const Outcome outcome = testing::run({TAMRIX_FAILING_NEW, job.word}, dir.path(), limits);
+            ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
+                                        << outcome.out;
+            const int copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
+            if (outcome.status == 0) {
+                reachedTheEnd = true;
+                EXPECT_EQ(copies, 1);
+                continue;
+            }
+            EXPECT_EQ(outcome.status, errorNumber(RunError::outOfTextSpace)) << outcome.out;
+            EXPECT_EQ(copies, 0);
+            if (!reported && outcome.out.empty()) continue;  // before the screen was there
+            reported = true;
+            ++reports;
+            EXPECT_EQ(testing::lastShownRow(outcome.out), report) << outcome.out;
+        }
+        EXPECT_TRUE(reachedTheEnd);
+        EXPECT_GT(reports, 0) << "no failed allocation was reported";
     }
 #endif
 }
