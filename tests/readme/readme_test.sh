@@ -47,7 +47,7 @@ clone=$scratch/tamrix
 if git -C "$source_tree" rev-parse --git-dir >/dev/null 2>&1; then
     git clone -q --no-hardlinks "$source_tree" "$clone" || exit 1
     git -C "$source_tree" diff HEAD --binary | git -C "$clone" apply --allow-empty || exit 1
-    (cd "$source_tree" && git ls-files -z --others --exclude-standard | xargs -0r tar cf -) | (cd "$clone" && tar xf -) ||
+    (cd "$source_tree" && git ls-files -z --others --exclude-standard | tar cf - --null -T -) | (cd "$clone" && tar xf -) ||
         exit 1
 else
     mkdir "$clone" && (cd "$source_tree" && tar cf - --exclude=./build --exclude='./build-*' .) | (cd "$clone" && tar xf -)
@@ -149,6 +149,7 @@ while IFS=$'\t' read -r number heading; do
     if grep -q 'dpkg -i' "$block"; then
         script=${script//dpkg -i/dpkg --root="$root" --force-not-root --log=/dev/null -i}
         ran_package=1
+        note "dpkg installs into a scratch root"
     fi
     where=$clone
     if grep -Eq '(^|[[:space:]])mandel\.pov([[:space:]]|$)' "$block" && ! grep -q 'build/' "$block"; then
@@ -203,7 +204,11 @@ while IFS=$'\t' read -r number heading; do
         output=${output#+O}
         width=$(grep -o '+W[0-9]*' "$block" | head -1)
         height=$(grep -o '+H[0-9]*' "$block" | head -1)
+        # The language version the picture is of: the one POV-Ray is told to read, else
+        # the one the block converts to, else the block's own.
         version=$(grep -o '+MV[0-9.]*' "$block" | head -1)
+        [ -n "$version" ] || version=$(grep -Eo '(^|[;&|(])[[:space:]]*tamrix[[:space:]]+[0-9]+' "$block" | grep -o '[0-9]*$' | head -1)
+        [ -n "$version" ] || version=block$number
         if [ ! -s "$where/$output" ]; then
             fail "README block $number rendered no $output"
         else
@@ -221,6 +226,8 @@ while IFS=$'\t' read -r number heading; do
 done <"$blocks/list"
 
 if [ ${#picture_of_version[@]} -ge 2 ] && grep -q 'both versions of a view render to the same picture' "$readme"; then
+    echo
+    echo "=== the pictures of the versions"
     [ "$(printf '%s\n' "${picture_of_version[@]}" | sort -u | wc -l)" = 1 ] ||
         fail "the two versions of the example view do not render to the same picture"
     note "both versions render to the same picture"
@@ -377,9 +384,10 @@ while IFS= read -r row; do
             fail "$n: the run ended with \"$last\", status $outcome_status"
             continue
         fi
-        [ "${BASH_REMATCH[1]}" = "$n" ] && [ "$outcome_status" = "$n" ] ||
+        shown=${BASH_REMATCH[1]} position=${BASH_REMATCH[2]}
+        [ "$shown" = "$n" ] && [ "$outcome_status" = "$n" ] ||
             fail "$n: the run ended with \"$last\" and status $outcome_status"
-        listed_position "${BASH_REMATCH[2]}" || fail "$n: position ${BASH_REMATCH[2]} is not in the README's table"
+        listed_position "$position" || fail "$n: position $position is not in the README's table"
         [ -z "$outcome_err" ] || fail "$n: the run wrote to standard error: $outcome_err"
         note "$n: \"$last\", status $outcome_status"
     done
