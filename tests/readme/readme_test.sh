@@ -140,8 +140,13 @@ while IFS=$'\t' read -r number heading; do
         note "the one-time package install: not run"
         continue
     fi
-    if grep -qw povray "$block" && ! have povray; then
-        note "povray is not installed: not run"
+    # A block for a program this system lacks is not the user's to run here.
+    missing=
+    for tool in povray dpkg; do
+        if grep -Eq "(^|[;&|(])[[:space:]]*$tool([[:space:]]|$)" "$block" && ! have $tool; then missing=$tool; fi
+    done
+    if [ -n "$missing" ]; then
+        note "$missing is not installed: not run"
         continue
     fi
     script=$(cat "$block")
