@@ -48,8 +48,10 @@ if(VERSION EQUAL 2)
 else()
   set(language +MV1.0)
 endif()
+# One render thread: with several, the anti-aliasing of a few pixels differs from run to
+# run by a level or two, and the picture is then not the one the README shows.
 execute_process(
-  COMMAND ${POVRAY} +Imandel-3.7.pov +Omandel.png +FN +W${width} +H${height} ${language} +A0.3 -D -V -GA
+  COMMAND ${POVRAY} +Imandel-3.7.pov +Omandel.png +FN +W${width} +H${height} ${language} +A0.3 -D -V -GA +WT1
   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE log)
 if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/mandel.png)
   message(FATAL_ERROR "POV-Ray ended with status ${status}:\n${log}")
