@@ -62,6 +62,7 @@ void TextFiles::writeText(FileNumber number, std::string_view text, Site site) {
 // length at opening, which under the lock holds only bytes that were there before this
 // run: a half-written scene would spoil the whole file for the ray tracer.
 std::optional<RunFailure> TextFiles::appendPending(OpenFile& file) {
+    if (file.regular && directory_) os::bringLastPageIn(*directory_, file.name, file.handle, file.lengthAtOpening);
     const char* data = file.pending.data();
     std::size_t left = file.pending.size();
     while (left > 0) {

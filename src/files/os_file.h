@@ -70,6 +70,12 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts);
 // FIFO that someone reads, or a socket, would reach the reader in pieces; anything else
 // is refused with 75. A terminal is then written as usual, waiting for it if need be.
 OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts);
+// Brings the last page of an appended plain file of `length` bytes into memory before the
+// one write, so that the write only copies. A write that must first read that page from
+// the disk sleeps there, and a kill -9 that comes meanwhile stops the write at the page's
+// end, leaving a part of the scene. Reads through a handle of its own (the appended one
+// may be write-only); does nothing where the entry cannot be read or is no longer `file`.
+void bringLastPageIn(const Directory& directory, std::string_view name, NativeHandle file, std::int64_t length) noexcept;
 OsStatus truncateTo(NativeHandle file, std::int64_t length);
 OsStatus closeFile(NativeHandle file);
 

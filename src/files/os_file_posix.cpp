@@ -170,6 +170,23 @@ OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) {
     return {};
 }
 
+void bringLastPageIn(const Directory& directory, std::string_view name, NativeHandle file, std::int64_t length) noexcept {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    // A write that starts a page of its own has nothing to read first.
+    if (length <= 0 || page <= 0 || length % page == 0) return;
+    NativeHandle reader = noHandle;
+    if (openAt(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, reader) != 0) return;
+    struct stat appended {};
+    struct stat read {};
+    if (::fstat(fd(file), &appended) == 0 && ::fstat(fd(reader), &read) == 0 && appended.st_dev == read.st_dev &&
+        appended.st_ino == read.st_ino) {
+        // One byte brings in the whole page that holds it.
+        char byte = 0;
+        (void)retried([&] { return ::pread(fd(reader), &byte, 1, static_cast<off_t>(length - 1)); });
+    }
+    ::close(fd(reader));
+}
+
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     const auto result = retried([&] { return ::ftruncate(fd(file), static_cast<off_t>(length)); });
     if (result < 0) return lastError();

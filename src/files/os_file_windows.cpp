@@ -257,6 +257,10 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
 // named pipe here.
 OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) { return fileFacts(file, facts); }
 
+// Left as it is on Windows: how a process ended there in the middle of a write leaves the
+// write has not been tried.
+void bringLastPageIn(const Directory&, std::string_view, NativeHandle, std::int64_t) noexcept {}
+
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = length;
