@@ -28,12 +28,24 @@ auto retried(Call call) {
     return result;
 }
 
+// Whether the directory has been removed since it was opened, or before (a shell can stay
+// in a directory that another program removes).
+bool directoryRemoved(const Directory& directory) {
+    struct stat status {};
+    return ::fstat(fd(directory.handle), &status) == 0 && status.st_nlink == 0;
+}
+
 // Names reach the system as C strings; the callers have refused names holding a NUL.
 // Gives the error code, or 0.
 int openAt(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
     const std::string cName(name);
     const auto result = retried([&] { return ::openat(fd(directory.handle), cName.c_str(), flags | O_CLOEXEC, 0666); });
-    if (result < 0) return errno;
+    if (result < 0) {
+        // What is missing then is the path, not the entry: a removed directory holds nothing
+        // and takes nothing new.
+        if (errno == ENOENT && directoryRemoved(directory)) return ENOTDIR;
+        return errno;
+    }
     file = result;
     return 0;
 }
