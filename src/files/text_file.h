@@ -13,9 +13,10 @@
 // (the first in byte order of a name's case variants) are tried by opening them; only a
 // name in neither form lists the directory.
 //
-// Reading goes by blocks of 128 bytes; a block is whole when it holds 128 bytes or the
-// data has ended (for a plain file, a read that gives less is its end), so a pipe that
-// delivers in pieces reads as a plain file does. A Ctrl-Z
+// A plain file is read by blocks of 128 bytes, and a read that gives less is its end; a
+// pipe, a FIFO or a terminal is read as its bytes come, each read waiting only for a byte
+// the current line needs, so each line is there as soon as it has come, and a pipe that
+// delivers in pieces gives the lines the same bytes in a plain file give. A Ctrl-Z
 // (code 26), or the end of the data, ends the file. A CR ends a line (unless the character
 // stored just before it is an LF) and the LFs right after it are skipped; a line is cut
 // after 255 characters, and the next read goes on right behind them; a last line without

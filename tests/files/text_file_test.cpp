@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/os_file.h"
@@ -563,6 +566,69 @@ TEST_F(FilesTest, AnInputThatDeliversInPiecesReadsAsAPlainFile) {
     EXPECT_EQ(lines, expected);
     int status = 0;
     ::waitpid(writer, &status, 0);
+}
+
+// From a pipe kept open, each line is there as soon as its bytes are: no read waits for a
+// byte behind the line, not even for the LF behind its CR. A read that waited would wait
+// for good; the watchdog then closes the pipe, and the lines come out wrong.
+TEST_F(FilesTest, APipeKeptOpenGivesEachLineAsSoonAsItHasCome) {
+    struct Step {
+        std::string written;  // what the writer adds, then keeps the pipe open
+        Lines lines;          // what can be read from it now
+    };
+    const std::string longLine = repeat('x', 200);
+    const Step steps[] = {
+        {"A\r", {"A"}},
+        {"\n\nB", {}},  // B's line has not ended
+        {"C\r\n", {"BC"}},
+        {longLine + "\r\n", {longLine}},  // more than a block
+        {repeat('y', 255) + "z\r", {repeat('y', 255), "z"}},
+        {"\nD\r\nE\r\n", {"D", "E"}},
+        {"F\n\r\r\r", {"F\n\r", ""}},  // a CR behind an LF is a character of the line
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "info.txt").c_str(), 0666), 0);
+    // Held for reading as well, so that neither opening waits for the other.
+    int writer = ::open((dir_ / "info.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> stalled{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            stalled = true;
+            ::close(writer);  // the end of the data, which ends any read
+        }
+    });
+    const auto stop = [&] {
+        done = true;
+        if (watchdog.joinable()) watchdog.join();
+    };
+    struct Stopped {
+        std::function<void()> stop;
+        ~Stopped() { stop(); }
+    } stopped{stop};
+    ASSERT_EQ(::write(writer, steps[0].written.data(), steps[0].written.size()), static_cast<ssize_t>(steps[0].written.size()));
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    for (std::size_t i = 0; i < std::size(steps) && !stalled; ++i) {
+        SCOPED_TRACE("after " + std::to_string(i + 1) + " pieces");
+        if (i > 0) {
+            const std::string& piece = steps[i].written;
+            ASSERT_EQ(::write(writer, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        }
+        for (const std::string& expected : steps[i].lines) {
+            try {
+                EXPECT_EQ(files.readLine(FileNumber::info, readSite), expected);
+            } catch (const RunFailure& failure) {
+                ADD_FAILURE() << "refused with " << testing::describe(failure) << " where " << expected << " was due";
+            }
+        }
+    }
+    // Once the writer is gone, the read after the last line is refused.
+    if (!stalled) ::close(writer);
+    EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::readPastEnd);
+    stop();
+    EXPECT_FALSE(stalled) << "a read waited for bytes that no line needed";
 }
 
 TEST_F(FilesTest, TooManyOpenFilesIsRefusedWith67) {

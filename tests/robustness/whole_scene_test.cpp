@@ -389,6 +389,29 @@ TEST(SlowFiles, ASlowPipeAsInfoTxtGivesTheSameScene) {
     EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
 }
 
+// A writer that keeps the FIFO open after the 15 lines does not hold the run: it ends as
+// with a plain file. A run that waited is ended by the watchdog, and the case fails.
+TEST(SlowFiles, AFifoKeptOpenAfterTheLastLineEndsTheRunAsAPlainFileDoes) {
+    const ScratchDir dir;
+    dir.write("mandel.pov", earlierBytes);
+    auto [child, feed] = startWithInfoFromAPipe(dir);
+    ASSERT_GE(feed, 0);
+    ASSERT_EQ(::write(feed, exampleInfo.data(), exampleInfo.size()), static_cast<ssize_t>(exampleInfo.size()));
+    std::atomic<bool> ended{false};
+    std::thread watchdog([pid = child.pid, &ended] {
+        for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
+        if (!ended) ::kill(pid, SIGKILL);
+    });
+    const Outcome outcome = testing::finish(child);
+    ended = true;
+    watchdog.join();
+    ::close(feed);
+    ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited for the writer";
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(testing::lastShownRow(outcome.out), "Done!");
+    EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
+}
+
 // Output files that are not plain files are refused at once, with 75, and get nothing.
 TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
     struct Case {
@@ -458,6 +481,50 @@ TEST(Watching, TheLinesReadSoFarAreShownWhileInfoTxtStalls) {
     ::close(feed);
     const Outcome outcome = testing::finish(child);
     EXPECT_TRUE(outcome.exited && outcome.status == 0);
+}
+
+// A writer that waits after each line until the run shows it: each line of a pipe is shown
+// as soon as it has come, not when a block of 128 bytes is full. A line that is not shown
+// leaves the writer waiting; the watchdog then ends the run, and the case fails.
+TEST(Watching, EachLineFromAPipeIsShownBeforeTheNextIsWritten) {
+    const ScratchDir dir;
+    auto [child, feed] = startWithInfoFromAPipe(dir);
+    ASSERT_GE(feed, 0);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> killed{false};
+    std::thread watchdog([pid = child.pid, &ended, &killed] {
+        for (int i = 0; i < 200 && !ended; ++i) sleepFor(100000);
+        if (!ended) {
+            killed = true;
+            ::kill(pid, SIGKILL);
+        }
+    });
+    std::string shown;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < exampleInfo.size() && !killed) {
+        const std::size_t end = exampleInfo.find("\r\n", start) + 2;
+        const std::string line = exampleInfo.substr(start, end - 2 - start);
+        ++number;
+        ASSERT_EQ(::write(feed, exampleInfo.data() + start, end - start), static_cast<ssize_t>(end - start));
+        start = end;
+        // What the run shows, until it shows this line on a row of its own.
+        while (shown.find("\n" + line + "\n") == std::string::npos && !killed) {
+            char buffer[4096];
+            const ssize_t got = ::read(child.output, buffer, sizeof buffer);
+            if (got <= 0) break;
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_NE(shown.find("\n" + line + "\n"), std::string::npos) << "line " << number << " was not shown:\n"
+                                                                     << shown;
+    }
+    EXPECT_EQ(number, 15);
+    ::close(feed);
+    const Outcome outcome = testing::finish(child);
+    ended = true;
+    watchdog.join();
+    EXPECT_FALSE(killed) << "a line written was not shown until more came";
+    EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.out;
 }
 
 }  // namespace
