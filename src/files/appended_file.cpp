@@ -36,12 +36,19 @@ void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
     // Under the lock: no other run appends from here to the closing.
     os::FileFacts facts;
     if (auto factsFailure = os::appendedFileFacts(file->handle, facts)) failRun(*factsFailure, site);
-    // Appending to the file that is being read would feed the scene into the view.
+    // Appending to the input would feed the scene into the view, or the guide into it. The
+    // guide is written with no input open: the input is then the file its name stands for.
+    const auto isInput = [&](const os::FileFacts& input) {
+        return input.volume == facts.volume && input.index == facts.index && (facts.regular || input.regular);
+    };
+    bool inputOpen = false;
     for (const auto& other : open_) {
-        if (!other || other->mode != Mode::reading || !other->factsKnown) continue;
-        const os::FileFacts& input = other->facts;
-        if (input.volume == facts.volume && input.index == facts.index && (facts.regular || input.regular))
-            failRun(RunError::accessDenied, site);
+        if (!other || other->mode != Mode::reading) continue;
+        inputOpen = true;
+        if (other->factsKnown && isInput(other->facts)) failRun(RunError::accessDenied, site);
+    }
+    if (!inputOpen) {
+        if (const auto input = entryFacts(Text(inputName)); input && isInput(*input)) failRun(RunError::accessDenied, site);
     }
     file->regular = facts.regular;
     file->lengthAtOpening = facts.length;

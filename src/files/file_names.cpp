@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "files/open_file.h"
@@ -94,23 +95,46 @@ Text TextFiles::usableName(FileNumber number, const Text& name, Site site) const
 // The entry the name stands for when neither the name nor its capitals are an entry: the
 // first, in byte order, that equals it ignoring ASCII letter case; else the name itself.
 // Entries are compared as they are read, so the listing keeps no names.
-Text TextFiles::matchingEntry(const Text& name, Site site) {
+os::OsStatus TextFiles::findMatchingEntry(const Text& name, Text& entry) {
     Text best;
     bool found = false;
-    const auto visit = [&](std::string_view entry) {
-        if (entry == name) {
+    const auto visit = [&](std::string_view listed) {
+        if (listed == name) {
             best = name;
             found = true;
             return false;
         }
-        if (equalIgnoringAsciiCase(entry, name) && (!found || entry < best)) {
-            best = entry;
+        if (equalIgnoringAsciiCase(listed, name) && (!found || listed < best)) {
+            best = listed;
             found = true;
         }
         return true;
     };
-    if (auto failure = os::visitDirectory(directory(site), visit)) failRun(*failure, site);
-    return found ? best : name;
+    auto failure = os::visitDirectory(*directory_, visit);
+    entry = found ? best : name;
+    return failure;
+}
+
+Text TextFiles::matchingEntry(const Text& name, Site site) {
+    (void)directory(site);
+    Text entry;
+    if (auto failure = findMatchingEntry(name, entry)) failRun(*failure, site);
+    return entry;
+}
+
+// What the entry a name stands for leads to, found as an opening finds it but without
+// opening it; none when there is no such entry, or it cannot be looked at.
+std::optional<os::FileFacts> TextFiles::entryFacts(const Text& name) {
+    if (!directory_) return std::nullopt;
+    const os::Directory& dir = *directory_;
+    Text entry = name;
+    if (!os::entryExists(dir, entry)) {
+        entry = inCapitals(name);
+        if (!os::entryExists(dir, entry) && findMatchingEntry(name, entry)) return std::nullopt;
+    }
+    os::FileFacts facts;
+    if (os::entryFacts(dir, entry, facts)) return std::nullopt;
+    return facts;
 }
 
 // The entry a name stands for, opened for reading or appending; for appending, created

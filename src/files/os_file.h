@@ -65,6 +65,9 @@ OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t
 // One write call; `written` may be short of `size`.
 OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written);
 OsStatus fileFacts(NativeHandle file, FileFacts& facts);
+// The facts of the file an entry leads to (through links), looked up without opening it.
+// A missing entry, or a link that leads nowhere, is 53.
+OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts);
 // The facts of a file opened for appending, taken once its lock is held. Only a plain
 // file or a character device (a terminal, say) is appended to: a scene poured into a
 // FIFO that someone reads, or a socket, would reach the reader in pieces; anything else

@@ -159,13 +159,31 @@ OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::s
     return {};
 }
 
-OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
-    struct stat status {};
-    if (::fstat(fd(file), &status) != 0) return lastError();
+namespace {
+
+FileFacts factsOf(const struct stat& status) {
+    FileFacts facts;
     facts.length = static_cast<std::int64_t>(status.st_size);
     facts.regular = S_ISREG(status.st_mode);
     facts.volume = static_cast<std::uint64_t>(status.st_dev);
     facts.index = static_cast<std::uint64_t>(status.st_ino);
+    return facts;
+}
+
+}  // namespace
+
+OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
+    struct stat status {};
+    if (::fstat(fd(file), &status) != 0) return lastError();
+    facts = factsOf(status);
+    return {};
+}
+
+OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts) {
+    const std::string cName(name);
+    struct stat status {};
+    if (::fstatat(fd(directory.handle), cName.c_str(), &status, 0) != 0) return lastError();
+    facts = factsOf(status);
     return {};
 }
 
@@ -173,10 +191,7 @@ OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) {
     struct stat status {};
     if (::fstat(fd(file), &status) != 0) return lastError();
     if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) return RunError::accessDenied;
-    facts.length = static_cast<std::int64_t>(status.st_size);
-    facts.regular = S_ISREG(status.st_mode);
-    facts.volume = static_cast<std::uint64_t>(status.st_dev);
-    facts.index = static_cast<std::uint64_t>(status.st_ino);
+    facts = factsOf(status);
     // Opened without waiting; on a plain file the flag changes nothing.
     if (S_ISCHR(status.st_mode)) ::fcntl(fd(file), F_SETFL, ::fcntl(fd(file), F_GETFL) & ~O_NONBLOCK);
     return {};

@@ -253,6 +253,17 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     return {};
 }
 
+// Opened with no access at all, which lets the facts be asked and nothing be read.
+OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts) {
+    const std::wstring path = entryPath(directory, name);
+    const HANDLE handle = ::CreateFileW(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastError();
+    const OsStatus failure = fileFacts(fromHandle(handle), facts);
+    ::CloseHandle(handle);
+    return failure;
+}
+
 // The opening has refused whatever cannot be appended to: no entry of a directory is a
 // named pipe here.
 OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) { return fileFacts(file, facts); }

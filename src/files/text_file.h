@@ -25,8 +25,9 @@
 // An appended file is locked against other runs from its opening to its closing, and its
 // length at opening is taken under the lock. A failed write cuts it back to that length:
 // no half-written scene is left behind earlier ones, and no other run's bytes are lost. A
-// file this run created stays, empty. A FIFO, a socket, or the file open as the input
-// (through a link, say) is refused with 75 for appending.
+// file this run created stays, empty. A FIFO, a socket, or the input (through a link, say)
+// is refused with 75 for appending: the file open for reading, or while none is, the file
+// that the entry `inputName` stands for, looked up in the directory without opening it.
 #pragma once
 
 #include <array>
@@ -46,6 +47,8 @@ enum class FileNumber : int {
     documentation = 3
 };
 
+// The name of the input that FileNumber::info reads, which is never appended to.
+inline constexpr std::string_view inputName = "info.txt";
 inline constexpr int maxLineLength = 255;
 inline constexpr int readBlockSize = 128;
 // What ends every line written to a file.
@@ -54,7 +57,8 @@ inline constexpr std::string_view lineEnd = "\r\n";
 struct OpenFile;  // files/open_file.h, private to files/
 namespace os {
 struct Directory;
-}
+struct FileFacts;
+}  // namespace os
 
 class TextFiles {
 public:
@@ -85,6 +89,8 @@ private:
     OpenFile& openFile(FileNumber number, Site site);
     Text usableName(FileNumber number, const Text& name, Site site) const;
     Text matchingEntry(const Text& name, Site site);
+    std::optional<RunError> findMatchingEntry(const Text& name, Text& entry);
+    std::optional<os::FileFacts> entryFacts(const Text& name);
     std::unique_ptr<OpenFile> openEntry(FileNumber number, const Text& name, bool appending, Site site);
     os::Directory& directory(Site site);
     void install(FileNumber number, std::unique_ptr<OpenFile> file);

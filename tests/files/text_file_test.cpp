@@ -541,6 +541,63 @@ TEST_F(FilesTest, FifosSocketsAndTheInputItselfAreRefusedForAppendingWith75) {
     }
 }
 
+// The guide is written with no input open: an output that leads to the file the input's
+// name stands for, found as an opening would find it, is refused all the same and gets
+// nothing. Without such a file (none, or a link that leads nowhere) appending goes on.
+TEST_F(FilesTest, WithNoInputOpenTheFileOfTheInputsNameIsRefusedForAppending) {
+    enum class Output {
+        symbolicLink,
+        hardLink,
+        itsOwnFile
+    };
+    struct Case {
+        const char* what;
+        const char* inputEntry;  // nullptr: no entry; "->gone": a link that leads nowhere
+        Output output;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a link to info.txt", "info.txt", Output::symbolicLink, true},
+        {"a hard link to info.txt", "info.txt", Output::hardLink, true},
+        {"a link to INFO.TXT", "INFO.TXT", Output::symbolicLink, true},
+        {"a hard link to Info.Txt, found by the listing", "Info.Txt", Output::hardLink, true},
+        {"a file of its own beside info.txt", "info.txt", Output::itsOwnFile, false},
+        {"no info.txt", nullptr, Output::itsOwnFile, false},
+        {"info.txt a link that leads nowhere", "->gone", Output::itsOwnFile, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* output : {"tamrix.doc", "TAMRIX.DOC"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + output);
+            const testing::ScratchDir scratch;
+            const fs::path& dir = scratch.path();
+            const std::string input = c.inputEntry == nullptr ? "" : c.inputEntry;
+            if (input == "->gone") {
+                fs::create_symlink("gone", dir / "info.txt");
+            } else if (!input.empty()) {
+                scratch.write(input, "A\r\n");
+            }
+            if (c.output == Output::symbolicLink) fs::create_symlink(input, dir / output);
+            if (c.output == Output::hardLink) fs::create_hard_link(dir / input, dir / output);
+            TextFiles files(dir);
+            if (c.refused) {
+                const auto failure = failureOf([&] { files.openAppend(FileNumber::documentation, "tamrix.doc", openSite); });
+                EXPECT_EQ(failure.error, RunError::accessDenied);
+                EXPECT_EQ(failure.site, openSite);
+                EXPECT_FALSE(files.isOpen(FileNumber::documentation));
+                EXPECT_EQ(scratch.read(input), "A\r\n");
+            } else {
+                files.openAppend(FileNumber::documentation, "tamrix.doc", openSite);
+                files.writeText(FileNumber::documentation, "guide", writeSite);
+                files.closeAllFiles(Site::closeDocumentation);
+                EXPECT_EQ(scratch.read(scratch.exists("TAMRIX.DOC") ? "TAMRIX.DOC" : "tamrix.doc"), "guide");
+                if (input == "info.txt") {
+                    EXPECT_EQ(scratch.read(input), "A\r\n");
+                }
+            }
+        }
+    }
+}
+
 // A pipe that delivers a block in pieces reads as the same bytes in a plain file do.
 TEST_F(FilesTest, AnInputThatDeliversInPiecesReadsAsAPlainFile) {
     std::string bytes;

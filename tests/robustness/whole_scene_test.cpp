@@ -418,16 +418,23 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         const char* what;
         Job job;
     };
+    // The guide is written with no input open: what its name leads to is compared with the
+    // file that info.txt stands for.
+    const Job guideInCapitals{"makedoc", "TAMRIX.DOC"};
     for (const Case& c : {Case{"a FIFO nobody reads as the scene", jobs[1]}, Case{"a FIFO as the guide", jobs[2]},
                           Case{"a FIFO that a reader holds open as the scene", jobs[1]},
-                          Case{"a link to info.txt as the scene", jobs[0]}}) {
+                          Case{"a link to info.txt as the scene", jobs[0]}, Case{"a link to info.txt as the guide", jobs[2]},
+                          Case{"a hard link to info.txt as the guide", guideInCapitals}}) {
         SCOPED_TRACE(c.what);
         const ScratchDir dir;
         dir.write("info.txt", exampleInfo);
         const bool link = std::string(c.what).find("link") != std::string::npos;
+        const bool hard = std::string(c.what).find("hard") != std::string::npos;
         const bool read = std::string(c.what).find("reader") != std::string::npos;
         int reader = -1;
-        if (link) {
+        if (hard) {
+            fs::create_hard_link(dir / "info.txt", dir / c.job.file);
+        } else if (link) {
             fs::create_symlink("info.txt", dir / c.job.file);
         } else {
             ASSERT_EQ(::mkfifo((dir / c.job.file).c_str(), 0666), 0);
@@ -452,7 +459,9 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         const Site site = std::string(c.job.word) == "makedoc" ? Site::openDocumentation : Site::openSceneFile;
         EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::accessDenied, site)) << outcome.out;
         EXPECT_EQ(dir.read("info.txt"), exampleInfo);
-        EXPECT_EQ(link ? fs::is_symlink(dir / c.job.file) : fs::is_fifo(dir / c.job.file), true);
+        EXPECT_EQ(hard ? fs::is_regular_file(dir / c.job.file) : link ? fs::is_symlink(dir / c.job.file)
+                                                                      : fs::is_fifo(dir / c.job.file),
+                  true);
         if (reader >= 0) {
             char byte = 0;
             EXPECT_EQ(::read(reader, &byte, 1), 0) << "the reader got a part of the scene";
