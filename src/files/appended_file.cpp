@@ -19,7 +19,8 @@ namespace tamrix {
 
 namespace {
 
-// From the lock's taking to the closing no signal stops the run half way.
+// From the first byte written to the last file closed, no signal that can be held ends the
+// run: the one write and its cut-back are done whole.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld() noexcept { os::holdEndingSignals(); }

@@ -1,7 +1,8 @@
-// The narrow interface between the text files and the operating system. text_file.cpp
-// holds every rule about names, blocks, lines and failed writes; an implementation of
-// this interface only makes the calls and says what the system's reason for a failure
-// maps to. One implementation per platform (os_file_posix.cpp, os_file_windows.cpp).
+// The narrow interface between the text files and the operating system. The rules live
+// above it: about names in file_names.cpp, blocks and lines in line_reading.cpp, the
+// appended file and failed writes in appended_file.cpp. An implementation of this
+// interface only makes the calls and says what the system's reason for a failure maps to.
+// One implementation per platform (os_file_posix.cpp, os_file_windows.cpp).
 //
 // Every call returns an OsStatus: empty on success, else the RunError of the reason.
 // Interrupted calls are retried inside; they never come back as a failure.
@@ -94,9 +95,12 @@ OsStatus visitDirectory(const Directory& directory, const std::function<bool(std
 void holdEndingSignals() noexcept;
 void releaseEndingSignals() noexcept;
 
+// Every name is cut to this many characters before it is used.
+inline constexpr std::size_t maxNameLength = 255;
+
 // Whether the platform can hold this name as a plain entry of the directory, beyond the
 // rules every platform shares (no separator, no NUL, not "." or ".."); false is refused
-// with 75.
+// with 75. The name comes as given, before it is cut to maxNameLength.
 bool nameAllowed(std::string_view name);
 
 // The RunError that a system error code maps to.

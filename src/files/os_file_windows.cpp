@@ -31,8 +31,6 @@ namespace tamrix::os {
 namespace {
 
 constexpr UINT codePage437 = 437;
-// The files layer cuts every name to this many characters before it is used.
-constexpr std::size_t usedNameLength = 255;
 
 HANDLE toHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 NativeHandle fromHandle(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
@@ -97,11 +95,6 @@ OsStatus openEntry(const Directory& directory, std::string_view name, DWORD acce
     if (handle == INVALID_HANDLE_VALUE) return lastError();
     file = fromHandle(handle);
     return {};
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9 name devices whatever follows the first dot.
@@ -323,7 +316,7 @@ bool nameAllowed(std::string_view name) {
     }
     // Windows drops trailing dots and blanks, so the file made would not have the name asked
     // for. The name is checked as it will be used, cut to its first 255 characters.
-    for (const std::string_view used : {name, name.substr(0, usedNameLength)}) {
+    for (const std::string_view used : {name, name.substr(0, maxNameLength)}) {
         if (!used.empty() && (used.back() == '.' || used.back() == ' ')) return false;
     }
     return !deviceName(name);
