@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +195,62 @@ TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, SignalSoak, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL));
+
+// Whether the process sleeps in write(2) on a file whose path ends in /name: the kernel
+// shows a system call in /proc/PID/syscall only while the caller sleeps in it.
+bool seenWritingTo(pid_t pid, const std::string& name) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    if (!(syscall >> number >> descriptor) || number != SYS_write) return false;
+    std::error_code error;
+    const fs::path target =
+        fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16)), error);
+    return !error && target.filename() == name;
+}
+
+// kill -9, which cannot be held, as soon as the run is seen waiting inside its write, with
+// the scene file's last page dropped from memory so that a write into it would have to
+// read it from the disk first. The system stops a write at a page boundary when SIGKILL
+// comes meanwhile; the run brings that page in before it writes, so the write only copies.
+// A file on a tmpfs keeps its pages, and tells nothing either way.
+TEST(Signals, AKillWhileTheWriteIsUnderWayAtAPageBoundaryLeavesTheScenesWhole) {
+    if (std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr) GTEST_SKIP() << "the emulator's own writes would be seen";
+    if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall here";
+    const std::string scene = cleanCopy(jobs[1]);
+    for (const int earlierScenes : {3, 6}) {  // the scene crosses the first, then the second page boundary
+        SCOPED_TRACE(std::to_string(earlierScenes) + " earlier scenes");
+        std::string earlier;
+        for (int i = 0; i < earlierScenes; ++i) earlier += scene;
+        int killed = 0;
+        int torn = 0;
+        for (int run = 0; run < 20; ++run) {
+            const ScratchDir dir;
+            dir.write("info.txt", exampleInfo);
+            dir.write("mandel.pov", earlier);
+            const int file = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(file, 0);
+            const bool dropped = ::fsync(file) == 0 && ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+            ::close(file);
+            if (!dropped) GTEST_SKIP() << "the scene file's pages cannot be dropped here";
+            Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+            int status = 0;
+            while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+                if (seenWritingTo(child.pid, "mandel.pov")) {
+                    ::kill(child.pid, SIGKILL);
+                    ++killed;
+                    break;
+                }
+            }
+            (void)testing::finish(child);
+            if (wholeCopies(dir.read("mandel.pov"), earlier, scene) < 0) ++torn;
+        }
+        std::cout << earlierScenes << " earlier scenes: 20 runs, " << killed << " killed inside the write, " << torn
+                  << " torn\n";
+        // Left waiting for the disk inside the write, nearly every kill would tear the scene.
+        EXPECT_LT(torn, 10);
+    }
+}
 
 // Ctrl-C reaches a run that waits for a stalled info.txt, and the files stay as they were.
 TEST(Signals, CtrlCEndsARunWaitingForAStalledPipe) {
