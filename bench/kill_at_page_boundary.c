@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s TAMRIX INFO_TXT WORD SCENE_NAME EARLIER_SCENES RUNS syscall|sweep\n", argv[0]);
         return 2;
     }
-    const char* tamrix = argv[1];
+    /* Found before the run goes into its scratch directory. */
+    char* tamrix = realpath(argv[1], NULL);
+    if (tamrix == NULL) fail(argv[1]);
     const char* word = argv[3];
     const char* sceneName = argv[4];
     const int earlierScenes = atoi(argv[5]);
