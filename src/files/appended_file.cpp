@@ -3,7 +3,10 @@
 // and its length at opening is taken under the lock; the run's text is kept in memory and
 // goes to the file in one write at the closing, with the ending signals held; a write that
 // stops short cuts the file back to its length at opening, so no half-written scene is left
-// behind earlier ones and no other run's bytes are lost.
+// behind earlier ones and no other run's bytes are lost. A kill -9 cannot be held: the
+// system may stop the write at a page boundary of the file when one comes meanwhile. The
+// file's last page is brought into memory before the write, so that the write only copies
+// and that window lasts microseconds, not the time it takes to read the page from disk.
 #include "files/text_file.h"
 
 #include <array>
@@ -19,8 +22,8 @@ namespace tamrix {
 
 namespace {
 
-// From the first byte written to the last file closed, no signal that can be held ends the
-// run: the one write and its cut-back are done whole.
+// From just before the first byte written to the last file closed, no signal that can be
+// held ends the run: the one write and its cut-back are done whole.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld() noexcept { os::holdEndingSignals(); }
