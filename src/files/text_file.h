@@ -2,7 +2,9 @@
 // to. What is written to an appended file is kept in memory and goes to the file in one
 // write when the files are closed, so that after any run the file holds its earlier bytes
 // and then either nothing or all that the run wrote, never a part of it: not after a
-// failure, a full disk, a signal or a kill, nor beside other runs appending at once.
+// failure, a full disk or a signal that can be held, nor beside other runs appending at
+// once. A kill -9 that comes within the microseconds the write copies can leave the bytes
+// up to a page boundary of the file; appended_file.cpp says why.
 //
 // Names are plain entries of one working directory. A name holding '/', '\\' or a NUL,
 // and "." and "..", are refused with 75 before anything is created; an empty name with 64;
