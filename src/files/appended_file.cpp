@@ -3,7 +3,10 @@
 // and its length at opening is taken under the lock; the run's text is kept in memory and
 // goes to the file in one write at the closing, with the ending signals held; a write that
 // stops short cuts the file back to its length at opening, so no half-written scene is left
-// behind earlier ones and no other run's bytes are lost.
+// behind earlier ones and no other run's bytes are lost. A kill -9 cannot be held: the
+// system may stop the write at a page boundary of the file when one comes meanwhile. The
+// file's last page is brought into memory before the write, so that the write only copies
+// and that window lasts microseconds, not the time it takes to read the page from disk.
 #include "files/text_file.h"
 
 #include <array>
@@ -19,7 +22,8 @@ namespace tamrix {
 
 namespace {
 
-// From the lock's taking to the closing no signal stops the run half way.
+// From just before the first byte written to the last file closed, no signal that can be
+// held ends the run: the one write and its cut-back are done whole.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld() noexcept { os::holdEndingSignals(); }
@@ -36,12 +40,19 @@ void TextFiles::openAppend(FileNumber number, const Text& name, Site site) {
     // Under the lock: no other run appends from here to the closing.
     os::FileFacts facts;
     if (auto factsFailure = os::appendedFileFacts(file->handle, facts)) failRun(*factsFailure, site);
-    // Appending to the file that is being read would feed the scene into the view.
+    // Appending to the input would feed the scene into the view, or the guide into it. The
+    // guide is written with no input open: the input is then the file its name stands for.
+    const auto isInput = [&](const os::FileFacts& input) {
+        return input.volume == facts.volume && input.index == facts.index && (facts.regular || input.regular);
+    };
+    bool inputOpen = false;
     for (const auto& other : open_) {
-        if (!other || other->mode != Mode::reading || !other->factsKnown) continue;
-        const os::FileFacts& input = other->facts;
-        if (input.volume == facts.volume && input.index == facts.index && (facts.regular || input.regular))
-            failRun(RunError::accessDenied, site);
+        if (!other || other->mode != Mode::reading) continue;
+        inputOpen = true;
+        if (other->factsKnown && isInput(other->facts)) failRun(RunError::accessDenied, site);
+    }
+    if (!inputOpen) {
+        if (const auto input = entryFacts(Text(inputName)); input && isInput(*input)) failRun(RunError::accessDenied, site);
     }
     file->regular = facts.regular;
     file->lengthAtOpening = facts.length;
@@ -62,6 +73,7 @@ void TextFiles::writeText(FileNumber number, std::string_view text, Site site) {
 // length at opening, which under the lock holds only bytes that were there before this
 // run: a half-written scene would spoil the whole file for the ray tracer.
 std::optional<RunFailure> TextFiles::appendPending(OpenFile& file) {
+    if (file.regular && directory_) os::bringLastPageIn(*directory_, file.name, file.handle, file.lengthAtOpening);
     const char* data = file.pending.data();
     std::size_t left = file.pending.size();
     while (left > 0) {

@@ -6,9 +6,9 @@
 // folder); else, for appending, a new file is created under the name as given, exclusively.
 #include "files/text_file.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "files/open_file.h"
@@ -18,8 +18,6 @@ namespace tamrix {
 
 namespace {
 
-constexpr std::size_t maxNameLength = 255;
-
 // Names are plain entries of the working directory and nothing else: the scene file's
 // name comes from info.txt, so a name must not reach another directory.
 bool plainEntryName(std::string_view name) {
@@ -27,15 +25,6 @@ bool plainEntryName(std::string_view name) {
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// An entry of exactly the name that opens as missing is a link that leads nowhere; it is
-// still the entry the name stands for, so neither the capitals nor the listing are tried.
-//
 // The name with its ASCII letters in capitals: of all the names that equal it ignoring
 // ASCII letter case it is the first in byte order, since every capital comes before
 // every small letter and all other bytes stay as they are.
@@ -49,7 +38,10 @@ Text inCapitals(std::string_view name) {
 // Opens the entry of exactly the name, else the one of its all-capitals form, else the first
 // entry that `findMatch` finds equal to it when letter case is ignored (the only step that
 // lists the folder). file.name is what was opened; noEntry says that no entry answers to the
-// name at all.
+// name at all. An entry of exactly the name that opens as missing, but is there when the
+// folder is looked at, is still the entry the name stands for: one made by another run in
+// between opens now, and a link that leads nowhere stays missing (53), so neither the
+// capitals nor the listing are tried for it.
 template <typename Open, typename FindMatch>
 os::OsStatus openMatching(const os::Directory& dir, const Text& wanted, OpenFile& file, Open open,
                           FindMatch findMatch, bool& noEntry) {
@@ -88,29 +80,52 @@ Text TextFiles::usableName(FileNumber number, const Text& name, Site site) const
     if (name.empty()) failRun(RunError::badFileName, site);
     if (open_[static_cast<std::size_t>(index)]) failRun(RunError::fileAlreadyOpen, site);
     if (!plainEntryName(name) || !os::nameAllowed(name)) failRun(RunError::accessDenied, site);
-    return name.substr(0, maxNameLength);
+    return name.substr(0, os::maxNameLength);
 }
 
 // The entry the name stands for when neither the name nor its capitals are an entry: the
 // first, in byte order, that equals it ignoring ASCII letter case; else the name itself.
 // Entries are compared as they are read, so the listing keeps no names.
-Text TextFiles::matchingEntry(const Text& name, Site site) {
+os::OsStatus TextFiles::findMatchingEntry(const Text& name, Text& entry) {
     Text best;
     bool found = false;
-    const auto visit = [&](std::string_view entry) {
-        if (entry == name) {
+    const auto visit = [&](std::string_view listed) {
+        if (listed == name) {
             best = name;
             found = true;
             return false;
         }
-        if (equalIgnoringAsciiCase(entry, name) && (!found || entry < best)) {
-            best = entry;
+        if (equalIgnoringAsciiCase(listed, name) && (!found || listed < best)) {
+            best = listed;
             found = true;
         }
         return true;
     };
-    if (auto failure = os::visitDirectory(directory(site), visit)) failRun(*failure, site);
-    return found ? best : name;
+    auto failure = os::visitDirectory(*directory_, visit);
+    entry = found ? best : name;
+    return failure;
+}
+
+Text TextFiles::matchingEntry(const Text& name, Site site) {
+    (void)directory(site);
+    Text entry;
+    if (auto failure = findMatchingEntry(name, entry)) failRun(*failure, site);
+    return entry;
+}
+
+// What the entry a name stands for leads to, found as an opening finds it but without
+// opening it; none when there is no such entry, or it cannot be looked at.
+std::optional<os::FileFacts> TextFiles::entryFacts(const Text& name) {
+    if (!directory_) return std::nullopt;
+    const os::Directory& dir = *directory_;
+    Text entry = name;
+    if (!os::entryExists(dir, entry)) {
+        entry = inCapitals(name);
+        if (!os::entryExists(dir, entry) && findMatchingEntry(name, entry)) return std::nullopt;
+    }
+    os::FileFacts facts;
+    if (os::entryFacts(dir, entry, facts)) return std::nullopt;
+    return facts;
 }
 
 // The entry a name stands for, opened for reading or appending; for appending, created

@@ -1,7 +1,8 @@
-// The lines of the input. Reading goes by blocks of 128 bytes; a Ctrl-Z, or the end of the
-// data, ends the file; a CR ends a line (unless the character stored just before it is an
-// LF) and the LFs right after it are skipped; a line is cut after 255 characters; a last
-// line without a line end is delivered; the read after the last line is refused with 62.
+// The lines of the input. A plain file is read by blocks of 128 bytes, a pipe as its bytes
+// come; a Ctrl-Z, or the end of the data, ends the file; a CR ends a line (unless the
+// character stored just before it is an LF) and the LFs right after it are skipped; a line
+// is cut after 255 characters; a last line without a line end is delivered; the read after
+// the last line is refused with 62.
 #include "files/text_file.h"
 
 #include <algorithm>
@@ -28,29 +29,25 @@ void TextFiles::openInput(FileNumber number, const Text& name, Site site) {
     install(number, std::move(file));
 }
 
-// A block is whole at 128 bytes or at the end of the data: a pipe, a FIFO or a terminal
-// that delivers less on one read has not ended, but a plain file that does has, and is
-// not asked again.
+// A plain file is read in blocks of 128 bytes, and a read that gives less is its end. From a
+// pipe, a FIFO or a terminal a read gives what has come so far, which is used as it comes:
+// only a read that gives nothing ends it. A read is made only for a byte that the current
+// line needs, so a line is there as soon as its bytes are, and a writer that keeps the
+// pipe open after the last line needed does not hold the run.
 void TextFiles::fillBlock(OpenFile& file, Site site) {
     const bool shortReadEnds = file.factsKnown && file.facts.regular;
     std::size_t got = 0;
-    while (got < static_cast<std::size_t>(readBlockSize)) {
-        std::size_t more = 0;
-        aboutToWait();
-        if (auto failure = os::readSome(file.handle, file.block.data() + got, readBlockSize - got, more))
-            failRun(*failure, site);
-        got += more;
-        if (more == 0 || shortReadEnds) break;
-    }
+    aboutToWait();
+    if (auto failure = os::readSome(file.handle, file.block.data(), readBlockSize, got)) failRun(*failure, site);
     file.next = 0;
     file.blockLength = got;
-    if (got < static_cast<std::size_t>(readBlockSize)) {
-        // A short block is the last one: nothing behind the end mark is ever read.
+    if (got == 0 || (got < static_cast<std::size_t>(readBlockSize) && shortReadEnds)) {
+        // The last block: nothing behind the end mark is ever read.
         file.block[got] = endMark;
         file.blockLength = got + 1;
-        file.lastBlock = true;
     }
 }
+
 // The byte at the reading position, not consumed. The end mark is never passed, so the
 // last block always has a byte left.
 unsigned char TextFiles::nextByte(OpenFile& file, Site site) {
@@ -58,10 +55,16 @@ unsigned char TextFiles::nextByte(OpenFile& file, Site site) {
     return static_cast<unsigned char>(file.block[file.next]);
 }
 
-// Bytes that can neither end a line nor the file are taken a run at a time.
+// Bytes that can neither end a line nor the file are taken a run at a time. The LFs behind
+// a line's CR are skipped at the start of the next read, not at the end of that line: the
+// line is whole at its CR, and what follows may not have come yet.
 Text TextFiles::readLine(FileNumber number, Site site) {
     OpenFile& file = openFile(number, site);
     if (file.mode != Mode::reading) failRun(RunError::badFileMode, site);
+    if (file.lineFeedsToSkip) {
+        while (static_cast<char>(nextByte(file, site)) == lineFeed) ++file.next;
+        file.lineFeedsToSkip = false;
+    }
     Text line;
     for (;;) {
         (void)nextByte(file, site);  // a block with a byte left
@@ -81,7 +84,7 @@ Text TextFiles::readLine(FileNumber number, Site site) {
         }
         ++file.next;
         if (line.empty() || line.back() != lineFeed) {
-            while (static_cast<char>(nextByte(file, site)) == lineFeed) ++file.next;
+            file.lineFeedsToSkip = true;
             return line;
         }
         line.push_back(byte);  // a CR right behind an LF is a character of the line

@@ -34,13 +34,14 @@ struct OpenFile {
     std::vector<std::pair<std::size_t, Site>> sites;
 
     // Reading: what the file is, taken once at the opening (a file's identity stays
-    // with its handle), and one block and the end mark that a short block gets behind it.
+    // with its handle), one block and the end mark that the last block gets behind it,
+    // and whether the LFs behind the last line's CR are still to be skipped.
     bool factsKnown = false;
     os::FileFacts facts;
     std::array<char, readBlockSize + 1> block{};
     std::size_t blockLength = 0;
     std::size_t next = 0;
-    bool lastBlock = false;
+    bool lineFeedsToSkip = false;
 
     OpenFile() = default;
     OpenFile(const OpenFile&) = delete;

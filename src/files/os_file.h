@@ -1,7 +1,8 @@
-// The narrow interface between the text files and the operating system. text_file.cpp
-// holds every rule about names, blocks, lines and failed writes; an implementation of
-// this interface only makes the calls and says what the system's reason for a failure
-// maps to. One implementation per platform (os_file_posix.cpp, os_file_windows.cpp).
+// The narrow interface between the text files and the operating system. The rules live
+// above it: about names in file_names.cpp, blocks and lines in line_reading.cpp, the
+// appended file and failed writes in appended_file.cpp. An implementation of this
+// interface only makes the calls and says what the system's reason for a failure maps to.
+// One implementation per platform (os_file_posix.cpp, os_file_windows.cpp).
 //
 // Every call returns an OsStatus: empty on success, else the RunError of the reason.
 // Interrupted calls are retried inside; they never come back as a failure.
@@ -65,11 +66,20 @@ OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t
 // One write call; `written` may be short of `size`.
 OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written);
 OsStatus fileFacts(NativeHandle file, FileFacts& facts);
+// The facts of the file an entry leads to (through links), looked up without opening it.
+// A missing entry, or a link that leads nowhere, is 53.
+OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts);
 // The facts of a file opened for appending, taken once its lock is held. Only a plain
 // file or a character device (a terminal, say) is appended to: a scene poured into a
 // FIFO that someone reads, or a socket, would reach the reader in pieces; anything else
 // is refused with 75. A terminal is then written as usual, waiting for it if need be.
 OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts);
+// Brings the last page of an appended plain file of `length` bytes into memory before the
+// one write, so that the write only copies. A write that must first read that page from
+// the disk sleeps there, and a kill -9 that comes meanwhile stops the write at the page's
+// end, leaving a part of the scene. Reads through a handle of its own (the appended one
+// may be write-only); does nothing where the entry cannot be read or is no longer `file`.
+void bringLastPageIn(const Directory& directory, std::string_view name, NativeHandle file, std::int64_t length) noexcept;
 OsStatus truncateTo(NativeHandle file, std::int64_t length);
 OsStatus closeFile(NativeHandle file);
 
@@ -85,9 +95,12 @@ OsStatus visitDirectory(const Directory& directory, const std::function<bool(std
 void holdEndingSignals() noexcept;
 void releaseEndingSignals() noexcept;
 
+// Every name is cut to this many characters before it is used.
+inline constexpr std::size_t maxNameLength = 255;
+
 // Whether the platform can hold this name as a plain entry of the directory, beyond the
 // rules every platform shares (no separator, no NUL, not "." or ".."); false is refused
-// with 75.
+// with 75. The name comes as given, before it is cut to maxNameLength.
 bool nameAllowed(std::string_view name);
 
 // The RunError that a system error code maps to.

@@ -28,12 +28,24 @@ auto retried(Call call) {
     return result;
 }
 
+// Whether the directory has been removed since it was opened, or before (a shell can stay
+// in a directory that another program removes).
+bool directoryRemoved(const Directory& directory) {
+    struct stat status {};
+    return ::fstat(fd(directory.handle), &status) == 0 && status.st_nlink == 0;
+}
+
 // Names reach the system as C strings; the callers have refused names holding a NUL.
 // Gives the error code, or 0.
 int openAt(const Directory& directory, std::string_view name, int flags, NativeHandle& file) {
     const std::string cName(name);
     const auto result = retried([&] { return ::openat(fd(directory.handle), cName.c_str(), flags | O_CLOEXEC, 0666); });
-    if (result < 0) return errno;
+    if (result < 0) {
+        // What is missing then is the path, not the entry: a removed directory holds nothing
+        // and takes nothing new.
+        if (errno == ENOENT && directoryRemoved(directory)) return ENOTDIR;
+        return errno;
+    }
     file = result;
     return 0;
 }
@@ -147,13 +159,31 @@ OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::s
     return {};
 }
 
-OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
-    struct stat status {};
-    if (::fstat(fd(file), &status) != 0) return lastError();
+namespace {
+
+FileFacts factsOf(const struct stat& status) {
+    FileFacts facts;
     facts.length = static_cast<std::int64_t>(status.st_size);
     facts.regular = S_ISREG(status.st_mode);
     facts.volume = static_cast<std::uint64_t>(status.st_dev);
     facts.index = static_cast<std::uint64_t>(status.st_ino);
+    return facts;
+}
+
+}  // namespace
+
+OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
+    struct stat status {};
+    if (::fstat(fd(file), &status) != 0) return lastError();
+    facts = factsOf(status);
+    return {};
+}
+
+OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts) {
+    const std::string cName(name);
+    struct stat status {};
+    if (::fstatat(fd(directory.handle), cName.c_str(), &status, 0) != 0) return lastError();
+    facts = factsOf(status);
     return {};
 }
 
@@ -161,13 +191,27 @@ OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) {
     struct stat status {};
     if (::fstat(fd(file), &status) != 0) return lastError();
     if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) return RunError::accessDenied;
-    facts.length = static_cast<std::int64_t>(status.st_size);
-    facts.regular = S_ISREG(status.st_mode);
-    facts.volume = static_cast<std::uint64_t>(status.st_dev);
-    facts.index = static_cast<std::uint64_t>(status.st_ino);
+    facts = factsOf(status);
     // Opened without waiting; on a plain file the flag changes nothing.
     if (S_ISCHR(status.st_mode)) ::fcntl(fd(file), F_SETFL, ::fcntl(fd(file), F_GETFL) & ~O_NONBLOCK);
     return {};
+}
+
+void bringLastPageIn(const Directory& directory, std::string_view name, NativeHandle file, std::int64_t length) noexcept {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    // A write that starts a page of its own has nothing to read first.
+    if (length <= 0 || page <= 0 || length % page == 0) return;
+    NativeHandle reader = noHandle;
+    if (openAt(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, reader) != 0) return;
+    struct stat appended {};
+    struct stat read {};
+    if (::fstat(fd(file), &appended) == 0 && ::fstat(fd(reader), &read) == 0 && appended.st_dev == read.st_dev &&
+        appended.st_ino == read.st_ino) {
+        // One byte brings in the whole page that holds it.
+        char byte = 0;
+        (void)retried([&] { return ::pread(fd(reader), &byte, 1, static_cast<off_t>(length - 1)); });
+    }
+    ::close(fd(reader));
 }
 
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {

@@ -31,8 +31,6 @@ namespace tamrix::os {
 namespace {
 
 constexpr UINT codePage437 = 437;
-// The files layer cuts every name to this many characters before it is used.
-constexpr std::size_t usedNameLength = 255;
 
 HANDLE toHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 NativeHandle fromHandle(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
@@ -97,11 +95,6 @@ OsStatus openEntry(const Directory& directory, std::string_view name, DWORD acce
     if (handle == INVALID_HANDLE_VALUE) return lastError();
     file = fromHandle(handle);
     return {};
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9 name devices whatever follows the first dot.
@@ -253,9 +246,24 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts) {
     return {};
 }
 
+// Opened with no access at all, which lets the facts be asked and nothing be read.
+OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts) {
+    const std::wstring path = entryPath(directory, name);
+    const HANDLE handle = ::CreateFileW(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastError();
+    const OsStatus failure = fileFacts(fromHandle(handle), facts);
+    ::CloseHandle(handle);
+    return failure;
+}
+
 // The opening has refused whatever cannot be appended to: no entry of a directory is a
 // named pipe here.
 OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) { return fileFacts(file, facts); }
+
+// Left as it is on Windows: how a process ended there in the middle of a write leaves the
+// write has not been tried.
+void bringLastPageIn(const Directory&, std::string_view, NativeHandle, std::int64_t) noexcept {}
 
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     FILE_END_OF_FILE_INFO end{};
@@ -308,7 +316,7 @@ bool nameAllowed(std::string_view name) {
     }
     // Windows drops trailing dots and blanks, so the file made would not have the name asked
     // for. The name is checked as it will be used, cut to its first 255 characters.
-    for (const std::string_view used : {name, name.substr(0, usedNameLength)}) {
+    for (const std::string_view used : {name, name.substr(0, maxNameLength)}) {
         if (!used.empty() && (used.back() == '.' || used.back() == ' ')) return false;
     }
     return !deviceName(name);

@@ -23,5 +23,8 @@ Text charFromCode(int code, Site site);
 int textLength(std::string_view text);
 // a followed by b. Refused with 15 when the result would exceed 32767 characters.
 Text join(std::string_view a, std::string_view b, Site site);
+// Whether a and b are the same bytes once the ASCII letters A-Z and a-z are taken alike;
+// every other byte counts as it is. The rule by which file names are matched.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace tamrix

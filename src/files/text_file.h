@@ -2,7 +2,9 @@
 // to. What is written to an appended file is kept in memory and goes to the file in one
 // write when the files are closed, so that after any run the file holds its earlier bytes
 // and then either nothing or all that the run wrote, never a part of it: not after a
-// failure, a full disk, a signal or a kill, nor beside other runs appending at once.
+// failure, a full disk or a signal that can be held, nor beside other runs appending at
+// once. A kill -9 that comes within the microseconds the write copies can leave the bytes
+// up to a page boundary of the file; appended_file.cpp says why.
 //
 // Names are plain entries of one working directory. A name holding '/', '\\' or a NUL,
 // and "." and "..", are refused with 75 before anything is created; an empty name with 64;
@@ -13,9 +15,10 @@
 // (the first in byte order of a name's case variants) are tried by opening them; only a
 // name in neither form lists the directory.
 //
-// Reading goes by blocks of 128 bytes; a block is whole when it holds 128 bytes or the
-// data has ended (for a plain file, a read that gives less is its end), so a pipe that
-// delivers in pieces reads as a plain file does. A Ctrl-Z
+// A plain file is read by blocks of 128 bytes, and a read that gives less is its end; a
+// pipe, a FIFO or a terminal is read as its bytes come, each read waiting only for a byte
+// the current line needs, so each line is there as soon as it has come, and a pipe that
+// delivers in pieces gives the lines the same bytes in a plain file give. A Ctrl-Z
 // (code 26), or the end of the data, ends the file. A CR ends a line (unless the character
 // stored just before it is an LF) and the LFs right after it are skipped; a line is cut
 // after 255 characters, and the next read goes on right behind them; a last line without
@@ -24,8 +27,9 @@
 // An appended file is locked against other runs from its opening to its closing, and its
 // length at opening is taken under the lock. A failed write cuts it back to that length:
 // no half-written scene is left behind earlier ones, and no other run's bytes are lost. A
-// file this run created stays, empty. A FIFO, a socket, or the file open as the input
-// (through a link, say) is refused with 75 for appending.
+// file this run created stays, empty. A FIFO, a socket, or the input (through a link, say)
+// is refused with 75 for appending: the file open for reading, or while none is, the file
+// that the entry `inputName` stands for, looked up in the directory without opening it.
 #pragma once
 
 #include <array>
@@ -45,6 +49,8 @@ enum class FileNumber : int {
     documentation = 3
 };
 
+// The name of the input that FileNumber::info reads, which is never appended to.
+inline constexpr std::string_view inputName = "info.txt";
 inline constexpr int maxLineLength = 255;
 inline constexpr int readBlockSize = 128;
 // What ends every line written to a file.
@@ -53,7 +59,8 @@ inline constexpr std::string_view lineEnd = "\r\n";
 struct OpenFile;  // files/open_file.h, private to files/
 namespace os {
 struct Directory;
-}
+struct FileFacts;
+}  // namespace os
 
 class TextFiles {
 public:
@@ -84,6 +91,8 @@ private:
     OpenFile& openFile(FileNumber number, Site site);
     Text usableName(FileNumber number, const Text& name, Site site) const;
     Text matchingEntry(const Text& name, Site site);
+    std::optional<RunError> findMatchingEntry(const Text& name, Text& entry);
+    std::optional<os::FileFacts> entryFacts(const Text& name);
     std::unique_ptr<OpenFile> openEntry(FileNumber number, const Text& name, bool appending, Site site);
     os::Directory& directory(Site site);
     void install(FileNumber number, std::unique_ptr<OpenFile> file);

@@ -42,7 +42,7 @@ void takeLine(int number, std::string_view text, ViewerReading& reading) {
 }
 
 void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading) {
-    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    files.openInput(FileNumber::info, Text(inputName), Site::openInfoFile);
     // Line 1 is read before the heading, so an empty file shows nothing but the version line.
     const Text line1 = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, 1));
     console.setColour(headingColour, black, Site::infoColour);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/os_file.h"
@@ -580,6 +583,63 @@ TEST_F(FilesTest, ALinkToABlockDeviceIsRefusedForAppendingWith75) {
     EXPECT_FALSE(files.isOpen(FileNumber::scene));
 }
 
+// The guide is written with no input open: an output that leads to the file the input's
+// name stands for, found as an opening would find it, is refused all the same and gets
+// nothing. Without such a file (none, or a link that leads nowhere) appending goes on.
+TEST_F(FilesTest, WithNoInputOpenTheFileOfTheInputsNameIsRefusedForAppending) {
+    enum class Output {
+        symbolicLink,
+        hardLink,
+        itsOwnFile
+    };
+    struct Case {
+        const char* what;
+        const char* inputEntry;  // nullptr: no entry; "->gone": a link that leads nowhere
+        Output output;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a link to info.txt", "info.txt", Output::symbolicLink, true},
+        {"a hard link to info.txt", "info.txt", Output::hardLink, true},
+        {"a link to INFO.TXT", "INFO.TXT", Output::symbolicLink, true},
+        {"a hard link to Info.Txt, found by the listing", "Info.Txt", Output::hardLink, true},
+        {"a file of its own beside info.txt", "info.txt", Output::itsOwnFile, false},
+        {"no info.txt", nullptr, Output::itsOwnFile, false},
+        {"info.txt a link that leads nowhere", "->gone", Output::itsOwnFile, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* output : {"tamrix.doc", "TAMRIX.DOC"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + output);
+            const testing::ScratchDir scratch;
+            const fs::path& dir = scratch.path();
+            const std::string input = c.inputEntry == nullptr ? "" : c.inputEntry;
+            if (input == "->gone") {
+                fs::create_symlink("gone", dir / "info.txt");
+            } else if (!input.empty()) {
+                scratch.write(input, "A\r\n");
+            }
+            if (c.output == Output::symbolicLink) fs::create_symlink(input, dir / output);
+            if (c.output == Output::hardLink) fs::create_hard_link(dir / input, dir / output);
+            TextFiles files(dir);
+            if (c.refused) {
+                const auto failure = failureOf([&] { files.openAppend(FileNumber::documentation, "tamrix.doc", openSite); });
+                EXPECT_EQ(failure.error, RunError::accessDenied);
+                EXPECT_EQ(failure.site, openSite);
+                EXPECT_FALSE(files.isOpen(FileNumber::documentation));
+                EXPECT_EQ(scratch.read(input), "A\r\n");
+            } else {
+                files.openAppend(FileNumber::documentation, "tamrix.doc", openSite);
+                files.writeText(FileNumber::documentation, "guide", writeSite);
+                files.closeAllFiles(Site::closeDocumentation);
+                EXPECT_EQ(scratch.read(scratch.exists("TAMRIX.DOC") ? "TAMRIX.DOC" : "tamrix.doc"), "guide");
+                if (input == "info.txt") {
+                    EXPECT_EQ(scratch.read(input), "A\r\n");
+                }
+            }
+        }
+    }
+}
+
 // A pipe that delivers a block in pieces reads as the same bytes in a plain file do.
 TEST_F(FilesTest, AnInputThatDeliversInPiecesReadsAsAPlainFile) {
     std::string bytes;
@@ -605,6 +665,69 @@ TEST_F(FilesTest, AnInputThatDeliversInPiecesReadsAsAPlainFile) {
     EXPECT_EQ(lines, expected);
     int status = 0;
     ::waitpid(writer, &status, 0);
+}
+
+// From a pipe kept open, each line is there as soon as its bytes are: no read waits for a
+// byte behind the line, not even for the LF behind its CR. A read that waited would wait
+// for good; the watchdog then closes the pipe, and the lines come out wrong.
+TEST_F(FilesTest, APipeKeptOpenGivesEachLineAsSoonAsItHasCome) {
+    struct Step {
+        std::string written;  // what the writer adds, then keeps the pipe open
+        Lines lines;          // what can be read from it now
+    };
+    const std::string longLine = repeat('x', 200);
+    const Step steps[] = {
+        {"A\r", {"A"}},
+        {"\n\nB", {}},  // B's line has not ended
+        {"C\r\n", {"BC"}},
+        {longLine + "\r\n", {longLine}},  // more than a block
+        {repeat('y', 255) + "z\r", {repeat('y', 255), "z"}},
+        {"\nD\r\nE\r\n", {"D", "E"}},
+        {"F\n\r\r\r", {"F\n\r", ""}},  // a CR behind an LF is a character of the line
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "info.txt").c_str(), 0666), 0);
+    // Held for reading as well, so that neither opening waits for the other.
+    int writer = ::open((dir_ / "info.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> stalled{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            stalled = true;
+            ::close(writer);  // the end of the data, which ends any read
+        }
+    });
+    const auto stop = [&] {
+        done = true;
+        if (watchdog.joinable()) watchdog.join();
+    };
+    struct Stopped {
+        std::function<void()> stop;
+        ~Stopped() { stop(); }
+    } stopped{stop};
+    ASSERT_EQ(::write(writer, steps[0].written.data(), steps[0].written.size()), static_cast<ssize_t>(steps[0].written.size()));
+    TextFiles files(dir_);
+    files.openInput(FileNumber::info, "info.txt", Site::openInfoFile);
+    for (std::size_t i = 0; i < std::size(steps) && !stalled; ++i) {
+        SCOPED_TRACE("after " + std::to_string(i + 1) + " pieces");
+        if (i > 0) {
+            const std::string& piece = steps[i].written;
+            ASSERT_EQ(::write(writer, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        }
+        for (const std::string& expected : steps[i].lines) {
+            try {
+                EXPECT_EQ(files.readLine(FileNumber::info, readSite), expected);
+            } catch (const RunFailure& failure) {
+                ADD_FAILURE() << "refused with " << testing::describe(failure) << " where " << expected << " was due";
+            }
+        }
+    }
+    // Once the writer is gone, the read after the last line is refused.
+    if (!stalled) ::close(writer);
+    EXPECT_EQ(failureOf([&] { files.readLine(FileNumber::info, readSite); }).error, RunError::readPastEnd);
+    stop();
+    EXPECT_FALSE(stalled) << "a read waited for bytes that no line needed";
 }
 
 TEST_F(FilesTest, TooManyOpenFilesIsRefusedWith67) {

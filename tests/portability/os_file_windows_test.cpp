@@ -204,6 +204,27 @@ TEST_F(WindowsFiles, AnAppendedFileIsLockedFromOpeningToClosing) {
     EXPECT_EQ(get("info.txt"), "A\r\n");
 }
 
+// The guide is written with no input open: a tamrix.doc that is info.txt under another
+// name is refused all the same, looked up without opening info.txt; without an info.txt
+// the guide is written as usual.
+TEST_F(WindowsFiles, TheGuideIsNeverWrittenIntoInfoTxt) {
+    put("info.txt", "A\r\n");
+    ASSERT_TRUE(::CreateHardLinkW((dir_ / L"tamrix.doc").c_str(), (dir_ / L"info.txt").c_str(), nullptr));
+    {
+        TextFiles files(dir_);
+        EXPECT_EQ(refusal([&] { files.openAppend(FileNumber::documentation, "tamrix.doc", Site::openDocumentation); }),
+                  RunError::accessDenied);
+    }
+    EXPECT_EQ(get("info.txt"), "A\r\n");
+    fs::remove(dir_ / "tamrix.doc");
+    fs::remove(dir_ / "info.txt");
+    TextFiles files(dir_);
+    files.openAppend(FileNumber::documentation, "tamrix.doc", Site::openDocumentation);
+    files.writeText(FileNumber::documentation, "guide", Site::documentationLine);
+    files.closeAllFiles(Site::closeDocumentation);
+    EXPECT_EQ(get("tamrix.doc"), "guide");
+}
+
 TEST_F(WindowsFiles, NamesWindowsWouldTakeOtherwiseAreRefused) {
     for (const char* name : {"CON", "con.pov", "Nul .pov", "PRN.txt", "AUX", "COM1", "lpt9.pov", "CONOUT$",
                              "a:b.pov", "a?b", "a*b", "a<b", "a>b", "a|b", "a\"b", "tab\tname", "dot.", "blank "}) {

@@ -438,6 +438,28 @@ TEST(TooManyOpenFiles, EveryLimitEndsInAReportOrAWholeScene) {
     }
 }
 
+// A working directory that another program removed while the shell stayed in it: the path
+// is missing (76), for the view to be read and for the guide to be created, and nothing is
+// made anywhere.
+TEST(UnwritableScene, AWorkingDirectoryRemovedUnderTheShell) {
+    struct Case {
+        const char* word;
+        Site site;
+    };
+    const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
+    const std::string program = std::string(launcher != nullptr ? launcher : "") + " \"$0\" \"$1\"";
+    for (const Case& c : {Case{"makedoc", Site::openDocumentation}, Case{"1", Site::openInfoFile}, Case{"2", Site::openInfoFile}}) {
+        SCOPED_TRACE(c.word);
+        const ScratchDir dir;
+        fs::create_directory(dir / "x");
+        const Outcome outcome = run({"sh", "-c", "cd x && rmdir ../x && exec" + program, TAMRIX_BINARY, c.word}, dir.path());
+        ASSERT_TRUE(outcome.exited) << outcome.out;
+        EXPECT_EQ(outcome.status, errorNumber(RunError::pathNotFound)) << outcome.out;
+        EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::pathNotFound, c.site)) << outcome.out;
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // info.txt that cannot be read.
 

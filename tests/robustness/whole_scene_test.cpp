@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +194,62 @@ TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, SignalSoak, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL));
+
+// Whether the process sleeps in write(2) on a file whose path ends in /name: the kernel
+// shows a system call in /proc/PID/syscall only while the caller sleeps in it.
+bool seenWritingTo(pid_t pid, const std::string& name) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    if (!(syscall >> number >> descriptor) || number != SYS_write) return false;
+    std::error_code error;
+    const fs::path target =
+        fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16)), error);
+    return !error && target.filename() == name;
+}
+
+// kill -9, which cannot be held, as soon as the run is seen waiting inside its write, with
+// the scene file's last page dropped from memory so that a write into it would have to
+// read it from the disk first. The system stops a write at a page boundary when SIGKILL
+// comes meanwhile; the run brings that page in before it writes, so the write only copies.
+// A file on a tmpfs keeps its pages, and tells nothing either way.
+TEST(Signals, AKillWhileTheWriteIsUnderWayAtAPageBoundaryLeavesTheScenesWhole) {
+    if (std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr) GTEST_SKIP() << "the emulator's own writes would be seen";
+    if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall here";
+    const std::string scene = cleanCopy(jobs[1]);
+    for (const int earlierScenes : {3, 6}) {  // the scene crosses the first, then the second page boundary
+        SCOPED_TRACE(std::to_string(earlierScenes) + " earlier scenes");
+        std::string earlier;
+        for (int i = 0; i < earlierScenes; ++i) earlier += scene;
+        int killed = 0;
+        int torn = 0;
+        for (int run = 0; run < 20; ++run) {
+            const ScratchDir dir;
+            dir.write("info.txt", exampleInfo);
+            dir.write("mandel.pov", earlier);
+            const int file = ::open((dir / "mandel.pov").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(file, 0);
+            const bool dropped = ::fsync(file) == 0 && ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+            ::close(file);
+            if (!dropped) GTEST_SKIP() << "the scene file's pages cannot be dropped here";
+            Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+            int status = 0;
+            while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+                if (seenWritingTo(child.pid, "mandel.pov")) {
+                    ::kill(child.pid, SIGKILL);
+                    ++killed;
+                    break;
+                }
+            }
+            (void)testing::finish(child);
+            if (wholeCopies(dir.read("mandel.pov"), earlier, scene) < 0) ++torn;
+        }
+        std::cout << earlierScenes << " earlier scenes: 20 runs, " << killed << " killed inside the write, " << torn
+                  << " torn\n";
+        // Left waiting for the disk inside the write, nearly every kill would tear the scene.
+        EXPECT_LT(torn, 10);
+    }
+}
 
 // Ctrl-C reaches a run that waits for a stalled info.txt, and the files stay as they were.
 TEST(Signals, CtrlCEndsARunWaitingForAStalledPipe) {
@@ -593,22 +650,52 @@ TEST(SlowFiles, ASlowPipeAsInfoTxtGivesTheSameScene) {
     EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
 }
 
+// A writer that keeps the FIFO open after the 15 lines does not hold the run: it ends as
+// with a plain file. A run that waited is ended by the watchdog, and the case fails.
+TEST(SlowFiles, AFifoKeptOpenAfterTheLastLineEndsTheRunAsAPlainFileDoes) {
+    const ScratchDir dir;
+    dir.write("mandel.pov", earlierBytes);
+    auto [child, feed] = startWithInfoFromAPipe(dir);
+    ASSERT_GE(feed, 0);
+    ASSERT_EQ(::write(feed, exampleInfo.data(), exampleInfo.size()), static_cast<ssize_t>(exampleInfo.size()));
+    std::atomic<bool> ended{false};
+    std::thread watchdog([pid = child.pid, &ended] {
+        for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
+        if (!ended) ::kill(pid, SIGKILL);
+    });
+    const Outcome outcome = testing::finish(child);
+    ended = true;
+    watchdog.join();
+    ::close(feed);
+    ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited for the writer";
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(testing::lastShownRow(outcome.out), "Done!");
+    EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
+}
+
 // Output files that are not plain files are refused at once, with 75, and get nothing.
 TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
     struct Case {
         const char* what;
         Job job;
     };
+    // The guide is written with no input open: what its name leads to is compared with the
+    // file that info.txt stands for.
+    const Job guideInCapitals{"makedoc", "TAMRIX.DOC"};
     for (const Case& c : {Case{"a FIFO nobody reads as the scene", jobs[1]}, Case{"a FIFO as the guide", jobs[2]},
                           Case{"a FIFO that a reader holds open as the scene", jobs[1]},
-                          Case{"a link to info.txt as the scene", jobs[0]}}) {
+                          Case{"a link to info.txt as the scene", jobs[0]}, Case{"a link to info.txt as the guide", jobs[2]},
+                          Case{"a hard link to info.txt as the guide", guideInCapitals}}) {
         SCOPED_TRACE(c.what);
         const ScratchDir dir;
         dir.write("info.txt", exampleInfo);
         const bool link = std::string(c.what).find("link") != std::string::npos;
+        const bool hard = std::string(c.what).find("hard") != std::string::npos;
         const bool read = std::string(c.what).find("reader") != std::string::npos;
         int reader = -1;
-        if (link) {
+        if (hard) {
+            fs::create_hard_link(dir / "info.txt", dir / c.job.file);
+        } else if (link) {
             fs::create_symlink("info.txt", dir / c.job.file);
         } else {
             ASSERT_EQ(::mkfifo((dir / c.job.file).c_str(), 0666), 0);
@@ -633,7 +720,9 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         const Site site = std::string(c.job.word) == "makedoc" ? Site::openDocumentation : Site::openSceneFile;
         EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::accessDenied, site)) << outcome.out;
         EXPECT_EQ(dir.read("info.txt"), exampleInfo);
-        EXPECT_EQ(link ? fs::is_symlink(dir / c.job.file) : fs::is_fifo(dir / c.job.file), true);
+        EXPECT_EQ(hard ? fs::is_regular_file(dir / c.job.file) : link ? fs::is_symlink(dir / c.job.file)
+                                                                      : fs::is_fifo(dir / c.job.file),
+                  true);
         if (reader >= 0) {
             char byte = 0;
             EXPECT_EQ(::read(reader, &byte, 1), 0) << "the reader got a part of the scene";
@@ -662,6 +751,50 @@ TEST(Watching, TheLinesReadSoFarAreShownWhileInfoTxtStalls) {
     ::close(feed);
     const Outcome outcome = testing::finish(child);
     EXPECT_TRUE(outcome.exited && outcome.status == 0);
+}
+
+// A writer that waits after each line until the run shows it: each line of a pipe is shown
+// as soon as it has come, not when a block of 128 bytes is full. A line that is not shown
+// leaves the writer waiting; the watchdog then ends the run, and the case fails.
+TEST(Watching, EachLineFromAPipeIsShownBeforeTheNextIsWritten) {
+    const ScratchDir dir;
+    auto [child, feed] = startWithInfoFromAPipe(dir);
+    ASSERT_GE(feed, 0);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> killed{false};
+    std::thread watchdog([pid = child.pid, &ended, &killed] {
+        for (int i = 0; i < 200 && !ended; ++i) sleepFor(100000);
+        if (!ended) {
+            killed = true;
+            ::kill(pid, SIGKILL);
+        }
+    });
+    std::string shown;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < exampleInfo.size() && !killed) {
+        const std::size_t end = exampleInfo.find("\r\n", start) + 2;
+        const std::string line = exampleInfo.substr(start, end - 2 - start);
+        ++number;
+        ASSERT_EQ(::write(feed, exampleInfo.data() + start, end - start), static_cast<ssize_t>(end - start));
+        start = end;
+        // What the run shows, until it shows this line on a row of its own.
+        while (shown.find("\n" + line + "\n") == std::string::npos && !killed) {
+            char buffer[4096];
+            const ssize_t got = ::read(child.output, buffer, sizeof buffer);
+            if (got <= 0) break;
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_NE(shown.find("\n" + line + "\n"), std::string::npos) << "line " << number << " was not shown:\n"
+                                                                     << shown;
+    }
+    EXPECT_EQ(number, 15);
+    ::close(feed);
+    const Outcome outcome = testing::finish(child);
+    ended = true;
+    watchdog.join();
+    EXPECT_FALSE(killed) << "a line written was not shown until more came";
+    EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.out;
 }
 
 }  // namespace
