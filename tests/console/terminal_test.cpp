@@ -449,6 +449,34 @@ TEST(PlainRenderer, WritesEachRowAsTheCursorLeavesIt) {
          },
          "abc\n\nError 53  at pgm-ctr: 227\n"},
         {"a last row of blanks adds nothing", [](Console& c) { c.showText("a\n   "); }, "a\n"},
+        {"a row left upward by VT and never come back to is there at the end",
+         [](Console& c) { c.showText("one\ntwo\v"); }, "one\ntwo\n"},
+        {"a row left upward by VT goes out at the next line end, in the order of the screen",
+         [](Console& c) {
+             c.showText("one\ntwo\nthree\v");
+             c.showLineEnd();
+             c.showText("next");
+         },
+         "one\ntwo\nthree\nnext\n"},
+        {"rows the cursor goes up over go out again only if written over",
+         [](Console& c) {
+             c.showText("top\nmid\nlow\x1e\x1eX");
+             c.present();
+         },
+         "top\nmid\nlow\ntopX\n"},
+        {"rows that go out together go in the order of the screen",
+         [](Console& c) { c.showText("a\nb\x1d\x1d\x1dz"); }, "a\na" + repeat(' ', 77) + "z\nb\n"},
+        {"a row left downward by a cursor code goes out with the next row left",
+         [](Console& c) { c.showText(
+                              "up\x1f"
+                              "down\n"); }, "up\n  down\n"},
+        {"a row left upward and scrolled off is written before the scroll",
+         [](Console& c) {
+             for (int i = 0; i < 22; ++i) c.showLineEnd();
+             c.showText("row 23\nrow 24\x1e");
+             c.showText("!\x1f\n");
+         },
+         repeat('\n', 22) + "row 23\nrow 23!\nrow 24\n"},
     };
     for (const auto& c : cases) {
         Writes writes;

@@ -200,7 +200,7 @@ std::string hostileInfo() {
 class RowsLeft : public Renderer {
 public:
     std::vector<Console::Row> rows;
-    void rowLeft(const Console& console, int row) override { rows.push_back(console.row(row)); }
+    void rowLeft(const Console& console, int row, Leaving) override { rows.push_back(console.row(row)); }
     void finish(const Console& console) override {
         const Console::Row& last = console.row(console.cursorRow());
         for (const Cell& cell : last) {
