@@ -214,33 +214,6 @@ Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags)
                      flags);
 }
 
-std::partial_ordering compare(const Extended& a, const Extended& b) {
-    if (a.isNaN() || b.isNaN()) return std::partial_ordering::unordered;
-    if (a.isZero() && b.isZero()) return std::partial_ordering::equivalent;
-    if (a.negative() != b.negative()) {
-        return a.negative() ? std::partial_ordering::less : std::partial_ordering::greater;
-    }
-    // Same sign, not both zero: order the magnitudes, then flip for negatives.
-    auto rank = [](const Extended& x) {
-        return x.isZero() ? 0 : x.isInfinite() ? 2
-                                               : 1;
-    };
-    std::partial_ordering magnitude = std::partial_ordering::equivalent;
-    if (rank(a) != rank(b)) {
-        magnitude = rank(a) < rank(b) ? std::partial_ordering::less : std::partial_ordering::greater;
-    } else if (rank(a) == 1) {
-        if (magnitudeLess(a, b)) {
-            magnitude = std::partial_ordering::less;
-        } else if (magnitudeLess(b, a)) {
-            magnitude = std::partial_ordering::greater;
-        }
-    }
-    if (!a.negative()) return magnitude;
-    if (magnitude == std::partial_ordering::less) return std::partial_ordering::greater;
-    if (magnitude == std::partial_ordering::greater) return std::partial_ordering::less;
-    return magnitude;
-}
-
 Extended floorToWhole(const Extended& a) {
     if (a.kind() != Extended::Kind::finite || a.exponent() >= 63) return a;
     if (a.exponent() < 0) return a.negative() ? Extended::fromInt64(-1) : Extended::zero(false);
