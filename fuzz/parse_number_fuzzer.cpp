@@ -151,7 +151,8 @@ void checkExactValue(std::string_view text, const Extended& value) {
     }
     if (exact->isWhole) {
         const Extended expected = Extended::fromInt64(exact->whole);
-        TAMRIX_FUZZ_CHECK(tamrix::compare(value, expected) == 0 && value.negative() == expected.negative(),
+        TAMRIX_FUZZ_CHECK(value.kind() == expected.kind() && value.negative() == expected.negative() &&
+                              value.exponent() == expected.exponent() && value.significand() == expected.significand(),
                           "\"%s\" should read as %lld", visible(text).c_str(), static_cast<long long>(exact->whole));
         return;
     }
@@ -191,8 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAMRIX_FUZZ_CHECK(failure.error == RunError::overflow, "roundToSingle refused with %d",
                           tamrix::errorNumber(failure.error));
         // Only a magnitude beyond the largest single may be refused.
-        const auto magnitude = value.negative() ? -value : value;
-        TAMRIX_FUZZ_CHECK(tamrix::compare(magnitude, Extended::fromFloat(FLT_MAX)) > 0,
+        const Extended largest = Extended::fromFloat(FLT_MAX);
+        TAMRIX_FUZZ_CHECK(value.exponent() > largest.exponent() ||
+                              (value.exponent() == largest.exponent() && value.significand() > largest.significand()),
                           "\"%s\" refused though it is within the single range", tamrix::fuzz::visible(text).c_str());
         fits = false;
     }
