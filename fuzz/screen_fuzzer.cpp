@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> vtWrites;
     std::string transcript;
-    const auto vtRenderer = tamrix::makeVtRenderer([&](std::string_view bytes) { vtWrites.emplace_back(bytes); }, terminalSize);
+    const auto vtRenderer = tamrix::makeTerminalRenderer([&](std::string_view bytes) { vtWrites.emplace_back(bytes); }, terminalSize);
     const auto plainRenderer = tamrix::makePlainRenderer([&](std::string_view bytes) { transcript += bytes; });
     RowsOut plainRows(false);
     RowsOut colourRows(true);

@@ -169,7 +169,7 @@ TEST(VtRenderer, AtTheEndTheShellsPromptGetsARowOfItsOwn) {
     }
 }
 
-TEST(VtRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
+TEST(TerminalRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
     const auto run = [](Console& console) {
         console.clearScreen();
         console.setColour(15, 0, site);
@@ -197,14 +197,14 @@ TEST(VtRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
     };
     for (const terminal_io::Size size : {terminal_io::Size{20, 80}, {25, 60}, {15, 100}, {10, 40}, {23, 80}, {25, 79}}) {
         Writes writes;
-        auto renderer = makeVtRenderer(writes.sink(), size);
+        auto renderer = makeTerminalRenderer(writes.sink(), size);
         Console console(renderer.get());
         run(console);
         EXPECT_EQ(writes.chunks, lines) << size.rows << " by " << size.columns;
     }
     for (const terminal_io::Size size : {terminal_io::Size{24, 80}, {25, 80}, {40, 132}, {0, 0}, {0, 80}, {30, 0}}) {
         Writes writes;
-        auto renderer = makeVtRenderer(writes.sink(), size);
+        auto renderer = makeTerminalRenderer(writes.sink(), size);
         Console console(renderer.get());
         run(console);
         ASSERT_FALSE(writes.chunks.empty());

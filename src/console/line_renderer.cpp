@@ -19,7 +19,7 @@
 #include <type_traits>
 
 #include "console/cp437.h"
-#include "console/sgr.h"
+#include "console/cell_text.h"
 #include "console/terminal.h"
 
 namespace tamrix {
