@@ -200,12 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (fits) checkRoundTrip(stored);
 
-    // The whole-number reading of the command word fails only with 6.
-    try {
-        (void)tamrix::roundToInt16(value, Site::commandWordVersion);
-    } catch (const RunFailure& failure) {
-        TAMRIX_FUZZ_CHECK(failure.error == RunError::overflow, "roundToInt16 refused with %d",
-                          tamrix::errorNumber(failure.error));
+    // The whole-number reading of the command word gives nothing only outside the 16-bit range.
+    if (!tamrix::roundToInt16(value)) {
+        const Extended limit = Extended::fromInt64(32767);
+        const Extended magnitude = value.negative() ? -value : value;
+        TAMRIX_FUZZ_CHECK(magnitude.exponent() > limit.exponent() ||
+                              (magnitude.exponent() == limit.exponent() && magnitude.significand() > limit.significand()),
+                          "\"%s\" gives no 16-bit whole number though it lies near the range",
+                          tamrix::fuzz::visible(text).c_str());
     }
 
     if (size >= sizeof(float)) {

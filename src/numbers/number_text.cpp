@@ -434,13 +434,13 @@ float roundToSingle(const Extended& x, Site site) {
     return std::bit_cast<float>(sign | static_cast<std::uint32_t>(bits));
 }
 
-std::int16_t roundToInt16(const Extended& x, Site site) {
-    if (!x.isFinite()) failRun(RunError::overflow, site);
+std::optional<std::int16_t> roundToInt16(const Extended& x) {
+    if (!x.isFinite()) return std::nullopt;
     const Extended r = roundToWholeEven(x);
     if (r.isZero()) return 0;
-    if (r.exponent() > 15) failRun(RunError::overflow, site);
+    if (r.exponent() > 15) return std::nullopt;
     const std::int64_t v = wholeValue(r);
-    if (v < -32768 || v > 32767) failRun(RunError::overflow, site);
+    if (v < -32768 || v > 32767) return std::nullopt;
     return static_cast<std::int16_t>(v);
 }
 

@@ -449,7 +449,7 @@ PowerOfTen plainPowerOfTen(int n) {
     const Extended v = add(w, Extended::fromInt64(1), flags);
     PowerOfTen p;
     p.m = multiply(v, v, flags);
-    p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole, Site::versionLine));
+    p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole).value());
     return p;
 }
 

@@ -264,7 +264,7 @@ void PrintTo(const WholeCase& c, std::ostream* os) { *os << "text_" << nameOf(c.
 class RoundToInt16Test : public ::testing::TestWithParam<WholeCase> {};
 
 TEST_P(RoundToInt16Test, RoundsHalvesToEven) {
-    EXPECT_EQ(roundToInt16(parseNumber(GetParam().text), Site::commandWordVersion), GetParam().value)
+    EXPECT_EQ(roundToInt16(parseNumber(GetParam().text)), std::optional<std::int16_t>(GetParam().value))
         << GetParam().text;
 }
 
@@ -275,16 +275,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundToInt16Test,
                                            WholeCase{"-32768.5", -32768}, WholeCase{"32767.4", 32767},
                                            WholeCase{"&H8000", -32768}, WholeCase{"-0.5", 0}));
 
-TEST(RoundToInt16, RefusesOutOfRange) {
+TEST(RoundToInt16, GivesNothingOutOfRange) {
     for (const char* text : {"32767.5", "40000", "1e5", "-32768.6", "-32769", "1e300"}) {
-        try {
-            roundToInt16(parseNumber(text), Site::commandWordVersion);
-            ADD_FAILURE() << text;
-        } catch (const RunFailure& f) {
-            EXPECT_EQ(f.error, RunError::overflow) << text;
-            EXPECT_EQ(f.site, Site::commandWordVersion) << text;
-        }
+        EXPECT_EQ(roundToInt16(parseNumber(text)), std::nullopt) << text;
     }
+    EXPECT_EQ(roundToInt16(Extended::infinity()), std::nullopt);
+    EXPECT_EQ(roundToInt16(Extended::nan()), std::nullopt);
 }
 
 TEST(PowerOfTen, ExactTableAndScaledPowers) {
