@@ -14,6 +14,7 @@
 // a terminal too small for the screen: the colours of every cell shown, the attributes
 // reset before each CR LF, BEL for a beep; the terminal wraps and scrolls.
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -36,11 +37,13 @@ public:
         sent_.fill(false);
         due_.fill(false);
         anyDue_ = false;
+        tracking_ = false;
     }
 
     void rowLeft(const Console& console, int row, Leaving how) override {
         const auto index = static_cast<std::size_t>(row - 1);
         if (how == Leaving::cursorMove) {
+            if (!tracking_) startTracking(console);
             due_[index] = true;
             anyDue_ = true;
             return;
@@ -99,12 +102,23 @@ private:
     // Whether a row shows otherwise than when it went out: in the glyphs, and in colour
     // also in the colours.
     bool changed(const Console::Row& cells, std::size_t at) const {
-        const Console::Row& before = sentCells_[at];
-        if (inColour_) return std::memcmp(before.data(), cells.data(), sizeof cells) != 0;
+        if (!tracking_) return false;
+        const unsigned char* before = sentCells_[at].data();
+        if (inColour_) return std::memcmp(before, cells.data(), sizeof cells) != 0;
         for (std::size_t column = 0; column < cells.size(); ++column) {
-            if (before[column].glyph != cells[column].glyph) return true;
+            if (before[column * sizeof(Cell) + offsetof(Cell, glyph)] != cells[column].glyph) return true;
         }
         return false;
+    }
+
+    // Until the cursor first goes to another row by a cursor code, it only ever moves down
+    // onto rows that never went out, so each row that went out still shows what it showed
+    // then: what they show is taken from there on, at no cost to a run without such codes.
+    void startTracking(const Console& console) {
+        for (std::size_t at = 0; at < sent_.size(); ++at) {
+            if (sent_[at]) std::memcpy(sentCells_[at].data(), console.row(static_cast<int>(at) + 1).data(), sizeof(Console::Row));
+        }
+        tracking_ = true;
     }
 
     // The scroll that follows leaving row 24: rows 2..24 move up, what went out with them.
@@ -112,7 +126,7 @@ private:
         for (std::size_t at = 1; at + 1 < Console::lastOutputRow; ++at) {
             sent_[at] = sent_[at + 1];
             due_[at] = due_[at + 1];
-            sentCells_[at] = sentCells_[at + 1];
+            if (tracking_) sentCells_[at] = sentCells_[at + 1];
         }
         sent_[Console::lastOutputRow - 1] = false;
         due_[Console::lastOutputRow - 1] = false;
@@ -151,7 +165,7 @@ private:
     void appendRow(const Console::Row& cells, std::size_t at) {
         sent_[at] = true;
         due_[at] = false;
-        sentCells_[at] = cells;
+        if (tracking_) std::memcpy(sentCells_[at].data(), cells.data(), sizeof cells);
         appendCells(out_, cells.data(), shownLength(cells), inColour_ ? &pen_ : nullptr);
         if (inColour_) {
             pen_.reset(out_);
@@ -175,7 +189,9 @@ private:
     std::array<bool, Console::rows> sent_{};
     std::array<bool, Console::rows> due_{};
     bool anyDue_ = false;
-    std::array<Console::Row, Console::rows> sentCells_{};
+    bool tracking_ = false;
+    // The cells' bytes, read only while tracking: left unset, they cost a run nothing.
+    std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::rows> sentCells_;
 };
 
 }  // namespace
