@@ -234,6 +234,29 @@ void expectTerminalShowsModel(const VtTerminal& terminal, const Console& console
     }
 }
 
+// The model the renderers are held to behaves as a terminal: a glyph in the last column
+// waits to wrap, a line feed or a wrap on the last row scrolls the top row into the
+// history, and a wrapped line reads back as one.
+TEST(VtTerminalModel, WrapsAndScrollsAsATerminalDoes) {
+    VtTerminal terminal(2, 4);
+    terminal.play("abcd");
+    EXPECT_TRUE(terminal.waitingToWrap());
+    EXPECT_EQ(terminal.column(), 4);
+    terminal.play("e\r\n" + esc + "[94;41mf" + esc + "[0m\r\n\a");
+    EXPECT_EQ(terminal.faults(), std::vector<std::string>{});
+    EXPECT_EQ(terminal.bells(), 1);
+    ASSERT_EQ(terminal.history().size(), 2u);  // "abcd", then "e"
+    EXPECT_EQ(terminal.cell(1, 1).glyph, "f");
+    EXPECT_EQ(terminal.cell(1, 1).pen, (testing::Pen{testing::ansi::bright + testing::ansi::blue, testing::ansi::red, false}));
+    EXPECT_EQ(std::make_pair(terminal.row(), terminal.column()), std::make_pair(2, 1));
+    const auto lines = terminal.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 5u);  // abcd and e: one line, wrapped
+    EXPECT_EQ(lines[1].size(), 1u);
+    terminal.play(esc + "[3;1H" + esc + "[1J\x01");
+    EXPECT_EQ(terminal.faults().size(), 3u) << "a move off the terminal, a partial erase, a raw control byte";
+}
+
 TEST(VtRenderer, TheTerminalShowsTheModelAfterEveryWrite) {
     // Texts made of letters, blanks, line ends, tabs, cursor controls, bells, clears and
     // high bytes, in changing colours, from a fixed seed.
