@@ -10,10 +10,14 @@
 # is installed, instructions (valgrind callgrind), system calls (strace -c), peak memory
 # (GNU time) and hyperfine's figures for reference.
 # The scene file exists throughout, as on a second conversion of a view.
+# Every program compared is run from a copy made the same way (cp into the scratch
+# directory): how a program file came to be written changes how fast it starts (one the
+# linker wrote runs slower than a copy of it), so a copy of ours against the linker's
+# output of the floors would flatter us.
 #
 #   bench/measure_conversion.sh path/to/tamrix [command word, default 2] [rounds, default 10]
 set -eu
-tamrix=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+built=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 word=${2:-2}
 rounds=${3:-10}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,10 +26,16 @@ trap 'rm -rf "$work"' EXIT
 cp "$here/../examples/info.txt" "$work/"
 
 static=
-if ! readelf -l "$tamrix" 2>/dev/null | grep -q 'program interpreter'; then static=-static; fi
-${CC:-cc} -O2 -static -o "$work/floor-c" "$here/floor_conversion.c"
-${CXX:-g++} -O2 -std=c++20 $static -o "$work/floor-c++" "$here/baseline_conversion.cpp"
+if ! readelf -l "$built" 2>/dev/null | grep -q 'program interpreter'; then static=-static; fi
+mkdir "$work/linked"
+${CC:-cc} -O2 -static -o "$work/linked/floor-c" "$here/floor_conversion.c"
+${CXX:-g++} -O2 -std=c++20 $static -o "$work/linked/floor-c++" "$here/baseline_conversion.cpp"
 ${CC:-cc} -O2 -o "$work/paired-runs" "$here/paired_runs.c"
+# The programs compared, each copied the same way.
+cp "$built" "$work/tamrix"
+cp "$work/linked/floor-c" "$work/floor-c"
+cp "$work/linked/floor-c++" "$work/floor-c++"
+tamrix=$work/tamrix
 
 cd "$work"
 "$tamrix" "$word" >/dev/null
@@ -33,7 +43,7 @@ scene=$(ls ./*.pov)
 bytes=$(wc -c <"$scene")
 linked=dynamically
 [ -n "$static" ] && linked=statically
-echo "tamrix: linked $linked; scene: $bytes bytes"
+echo "tamrix: linked $linked; scene: $bytes bytes; every program run from a copy made with cp"
 ./floor-c "$bytes" >/dev/null
 ./floor-c++ "$bytes" >/dev/null
 

@@ -11,7 +11,7 @@ smoothed escape count, rising towards the set; the set itself is a flat top.
 mandel.gif: the colour image laid over the field, one pixel per point of the field.
 
 Both are plain, non-interlaced GIF87a images with a 256-entry colour table and ordinary
-variable-width LZW codes. Only the basic arithmetic of floating point and the square root
+variable-width LZW codes (gif_image.py, which the tests' images are written with too). Only the basic arithmetic of floating point and the square root
 are used (the logarithm is worked out here, not taken from the C library), so every run on every
 machine writes the same bytes:
 
@@ -20,7 +20,8 @@ machine writes the same bytes:
 
 import math
 import os
-import struct
+
+from gif_image import gif
 
 WIDTH, HEIGHT = 160, 120
 CENTRE_X, CENTRE_Y, SPAN_X = -0.6, 0.0, 3.0   # the field's window onto the complex plane
@@ -95,73 +96,6 @@ def palette():
                 break
     colours.append((110, 35, 45))
     return colours
-
-
-class BitWriter:
-    def __init__(self):
-        self.out = bytearray()
-        self.acc = 0
-        self.bits = 0
-
-    def write(self, code, width):
-        self.acc |= code << self.bits
-        self.bits += width
-        while self.bits >= 8:
-            self.out.append(self.acc & 0xFF)
-            self.acc >>= 8
-            self.bits -= 8
-
-    def done(self):
-        if self.bits:
-            self.out.append(self.acc & 0xFF)
-        return bytes(self.out)
-
-
-def lzw(pixels, min_code_size=8):
-    """GIF's LZW: codes from min_code_size + 1 up to 12 bits, a clear code when the table is full."""
-    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
-    writer = BitWriter()
-
-    def reset():
-        return {(i,): i for i in range(clear)}, end + 1, min_code_size + 1
-
-    table, next_code, width = reset()
-    writer.write(clear, width)
-    current = (pixels[0],)
-    for p in pixels[1:]:
-        longer = current + (p,)
-        if longer in table:
-            current = longer
-            continue
-        writer.write(table[current], width)
-        if next_code >= 4095:
-            writer.write(clear, width)
-            table, next_code, width = reset()
-        else:
-            table[longer] = next_code
-            next_code += 1
-            if next_code > (1 << width) and width < 12:
-                width += 1
-        current = (p,)
-    writer.write(table[current], width)
-    writer.write(end, width)
-    return writer.done()
-
-
-def gif(width, height, colours, pixels):
-    assert len(colours) == 256 and len(pixels) == width * height
-    out = bytearray(b"GIF87a")
-    out += struct.pack("<HHBBB", width, height, 0xF7, 0, 0)  # global table of 256 colours
-    for rgb in colours:
-        out += bytes(rgb)
-    out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)  # not interlaced
-    out += b"\x08"
-    data = lzw(pixels)
-    for i in range(0, len(data), 255):
-        block = data[i:i + 255]
-        out += bytes((len(block),)) + block
-    out += b"\x00\x3b"
-    return bytes(out)
 
 
 def main():

@@ -151,7 +151,8 @@ void checkExactValue(std::string_view text, const Extended& value) {
     }
     if (exact->isWhole) {
         const Extended expected = Extended::fromInt64(exact->whole);
-        TAMRIX_FUZZ_CHECK(tamrix::compare(value, expected) == 0 && value.negative() == expected.negative(),
+        TAMRIX_FUZZ_CHECK(value.kind() == expected.kind() && value.negative() == expected.negative() &&
+                              value.exponent() == expected.exponent() && value.significand() == expected.significand(),
                           "\"%s\" should read as %lld", visible(text).c_str(), static_cast<long long>(exact->whole));
         return;
     }
@@ -191,19 +192,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAMRIX_FUZZ_CHECK(failure.error == RunError::overflow, "roundToSingle refused with %d",
                           tamrix::errorNumber(failure.error));
         // Only a magnitude beyond the largest single may be refused.
-        const auto magnitude = value.negative() ? -value : value;
-        TAMRIX_FUZZ_CHECK(tamrix::compare(magnitude, Extended::fromFloat(FLT_MAX)) > 0,
+        const Extended largest = Extended::fromFloat(FLT_MAX);
+        TAMRIX_FUZZ_CHECK(value.exponent() > largest.exponent() ||
+                              (value.exponent() == largest.exponent() && value.significand() > largest.significand()),
                           "\"%s\" refused though it is within the single range", tamrix::fuzz::visible(text).c_str());
         fits = false;
     }
     if (fits) checkRoundTrip(stored);
 
-    // The whole-number reading of the command word fails only with 6.
-    try {
-        (void)tamrix::roundToInt16(value, Site::commandWordVersion);
-    } catch (const RunFailure& failure) {
-        TAMRIX_FUZZ_CHECK(failure.error == RunError::overflow, "roundToInt16 refused with %d",
-                          tamrix::errorNumber(failure.error));
+    // The whole-number reading of the command word gives nothing only outside the 16-bit range.
+    if (!tamrix::roundToInt16(value)) {
+        const Extended limit = Extended::fromInt64(32767);
+        const Extended magnitude = value.negative() ? -value : value;
+        TAMRIX_FUZZ_CHECK(magnitude.exponent() > limit.exponent() ||
+                              (magnitude.exponent() == limit.exponent() && magnitude.significand() > limit.significand()),
+                          "\"%s\" gives no 16-bit whole number though it lies near the range",
+                          tamrix::fuzz::visible(text).c_str());
     }
 
     if (size >= sizeof(float)) {

@@ -3,8 +3,9 @@
 // the VT renderer sent, and at the end the emulated terminal must show exactly the model:
 // every cell's glyph and colours, and the cursor where the model has it (or at the start
 // of the row below when the run ends inside a row). On a smaller terminal the VT renderer
-// writes lines in colour, and they must be the rows as the cursor left them, glyphs and
-// colours, without a cursor move. The transcript must be the same rows as plain lines.
+// writes lines in colour, and played on a terminal of that size they must be the rows as
+// they go out (every row the cursor left, also upward, see support/rows_out.h), glyphs and
+// colours, without a cursor move. The transcript must be those rows as plain lines.
 // After every write the terminal's attributes are its own again. Neither renderer may let
 // a control byte of the shown text through raw; the transcript is UTF-8 text with LF line
 // ends and nothing else.
@@ -20,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "console/cp437.h"
-#include "numbers/number_text.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "fuzz_support.h"
+#include "numbers/number_text.h"
+#include "support/rows_out.h"
+#include "support/vt_terminal.h"
 
 namespace {
 
@@ -35,160 +37,10 @@ using tamrix::RunFailure;
 using tamrix::Site;
 using tamrix::fuzz::visible;
 
-// The PC colours 0..7 by name on the ANSI colours 0..7.
-constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Pen {
-    int foreground = -1;  // ANSI 0..15, -1 the terminal's own
-    int background = -1;  // ANSI 0..7
-    bool blink = false;
-    friend bool operator==(const Pen&, const Pen&) = default;
-};
-
-struct TerminalCell {
-    std::string glyph = " ";
-    Pen pen;
-};
-
-// Just enough of a VT terminal for what the renderer may send: CSI H, CSI J, CSI m,
-// BEL and UTF-8 text, with the wrap that waits after the last column.
-class Terminal {
-public:
-    Terminal(int rows, int columns)
-        : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
-
-    void play(std::string_view bytes) {
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[at]);
-            if (byte == 0x1b) {
-                at = escape(bytes, at);
-            } else if (byte == 0x07) {
-                ++at;
-            } else if (byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-                // The renderer's own line end, sent only to go below the run's last row.
-                column_ = 1;
-                waitingToWrap_ = false;
-                lineFeed();
-                at += 2;
-            } else {
-                TAMRIX_FUZZ_CHECK(byte >= 0x20 && byte != 0x7f, "raw control byte %02X sent to the terminal at %zu", byte, at);
-                at = glyph(bytes, at);
-            }
-        }
-    }
-
-    const TerminalCell& cell(int row, int column) const {
-        return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-    }
-    int row() const { return row_; }
-    int column() const { return column_; }
-    bool waitingToWrap() const { return waitingToWrap_; }
-    const Pen& pen() const { return pen_; }
-
-private:
-    void lineFeed() {
-        if (row_ == rows_) {
-            std::rotate(cells_.begin(), cells_.begin() + columns_, cells_.end());
-            std::fill(cells_.end() - columns_, cells_.end(), TerminalCell{" ", Pen{-1, pen_.background, false}});
-        } else {
-            ++row_;
-        }
-    }
-
-    TerminalCell& cellAt(int row, int column) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
-
-    std::size_t escape(std::string_view bytes, std::size_t at) {
-        TAMRIX_FUZZ_CHECK(at + 1 < bytes.size() && bytes[at + 1] == '[', "ESC not followed by [ at %zu", at);
-        std::size_t end = at + 2;
-        std::vector<int> parameters{0};
-        bool any = false;
-        while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
-            if (bytes[end] == ';') {
-                parameters.push_back(0);
-            } else {
-                parameters.back() = std::min(parameters.back() * 10 + (bytes[end] - '0'), 100000);
-                any = true;
-            }
-            ++end;
-        }
-        TAMRIX_FUZZ_CHECK(end < bytes.size(), "unfinished escape sequence at %zu", at);
-        const char final = bytes[end];
-        switch (final) {
-            case 'H': {
-                const int row = parameters[0] == 0 ? 1 : parameters[0];
-                const int column = parameters.size() > 1 && parameters[1] != 0 ? parameters[1] : 1;
-                TAMRIX_FUZZ_CHECK(parameters.size() <= 2 && row <= rows_ && column <= columns_,
-                                  "cursor sent to row %d, column %d of a %d by %d terminal", row, column, columns_, rows_);
-                row_ = row;
-                column_ = column;
-                waitingToWrap_ = false;
-                break;
-            }
-            case 'J':
-                TAMRIX_FUZZ_CHECK(parameters.size() == 1 && parameters[0] == 2, "erase other than the whole screen");
-                for (auto& cell : cells_) cell = TerminalCell{" ", Pen{-1, pen_.background, false}};
-                break;
-            case 'm':
-                for (const int p : parameters) sgr(p);
-                break;
-            default:
-                TAMRIX_FUZZ_CHECK(false, "unexpected escape sequence ending in %02X (parameters %s)",
-                                  static_cast<unsigned char>(final), any ? "given" : "none");
-        }
-        return end + 1;
-    }
-
-    void sgr(int p) {
-        if (p == 0) {
-            pen_ = Pen{};
-        } else if (p == 5) {
-            pen_.blink = true;
-        } else if (p == 25) {
-            pen_.blink = false;
-        } else if (p >= 30 && p <= 37) {
-            pen_.foreground = p - 30;
-        } else if (p >= 90 && p <= 97) {
-            pen_.foreground = p - 90 + 8;
-        } else if (p >= 40 && p <= 47) {
-            pen_.background = p - 40;
-        } else {
-            TAMRIX_FUZZ_CHECK(false, "unexpected SGR parameter %d", p);
-        }
-    }
-
-    std::size_t glyph(std::string_view bytes, std::size_t at) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        // clang-format off
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
-        // clang-format on
-        TAMRIX_FUZZ_CHECK(length > 0 && at + length <= bytes.size(), "broken UTF-8 at %zu", at);
-        for (std::size_t i = 1; i < length; ++i) {
-            TAMRIX_FUZZ_CHECK((static_cast<unsigned char>(bytes[at + i]) & 0xc0) == 0x80, "broken UTF-8 at %zu", at);
-        }
-        if (waitingToWrap_) {
-            waitingToWrap_ = false;
-            column_ = 1;
-            lineFeed();
-        }
-        TAMRIX_FUZZ_CHECK(row_ >= 1, "text sent before the cursor was placed");
-        cellAt(row_, column_) = TerminalCell{std::string(bytes.substr(at, length)), pen_};
-        if (column_ == columns_) {
-            waitingToWrap_ = true;
-        } else {
-            ++column_;
-        }
-        return at + length;
-    }
-
-    int rows_;
-    int columns_;
-    std::vector<TerminalCell> cells_;
-    Pen pen_;
-    int row_ = 0;  // unknown until the first move or clear
-    int column_ = 0;
-    bool waitingToWrap_ = false;
-};
+using tamrix::testing::glyphText;
+using tamrix::testing::Pen;
+using tamrix::testing::RowsOut;
+using tamrix::testing::VtTerminal;
 
 class Input {
 public:
@@ -207,7 +59,7 @@ private:
 };
 
 // The same operation on every console.
-void operate(Input& input, const std::array<Console*, 3>& consoles) {
+void operate(Input& input, const std::array<Console*, 4>& consoles) {
     const auto both = [&](auto&& action) {
         for (Console* console : consoles) {
             try {
@@ -257,19 +109,7 @@ void operate(Input& input, const std::array<Console*, 3>& consoles) {
     }
 }
 
-// Every row as the cursor leaves it, and the row it stands on at the end: what the line
-// forms must show, in order (the last row only if it shows anything).
-class RowsLeft : public tamrix::Renderer {
-public:
-    std::vector<Console::Row> rows;
-    Console::Row last{};
-    void rowLeft(const Console& console, int row) override { rows.push_back(console.row(row)); }
-    void finish(const Console& console) override { last = console.row(console.cursorRow()); }
-};
-
-Pen penOf(const Cell& cell) {
-    return Pen{(cell.foreground < 8 ? 0 : 8) + ansiOfPc[cell.foreground & 7], ansiOfPc[cell.background & 7], cell.blink};
-}
+Pen penOf(const Cell& cell) { return tamrix::testing::penOf(cell.foreground, cell.blink, cell.background); }
 
 bool blankAtEnd(const Cell& cell, bool inColour) {
     return (cell.glyph == ' ' || cell.glyph == 0) && (!inColour || cell.background == 0);
@@ -281,78 +121,47 @@ std::size_t shownLength(const Console::Row& row, bool inColour) {
     return length;
 }
 
-// The lines in colour of a terminal without room for the screen, each the glyphs and pens
-// of one row. Only SGR sequences, BEL and CR LF may come between the glyphs, and every
-// write must leave the terminal's own attributes in force.
-void checkColourLines(const std::vector<std::string>& writes, const std::vector<Console::Row>& rows) {
-    std::vector<std::vector<TerminalCell>> lines(1);
-    Pen pen;
+void checkFaults(const VtTerminal& terminal) {
+    TAMRIX_FUZZ_CHECK(terminal.faults().empty(), "the terminal met %s", terminal.faults().front().c_str());
+}
+
+// The lines in colour of a terminal without room for the screen, played on a terminal of
+// its size: the lines it holds, history and screen, are the rows that went out, glyphs and
+// colours, and every write leaves the terminal's own attributes in force. The cursor waits
+// at the start of the row after the last line.
+void checkColourLines(const std::vector<std::string>& writes, const std::vector<Console::Row>& rows, int terminalRows,
+                      int columns) {
+    VtTerminal terminal(terminalRows, columns);
     for (const std::string& write : writes) {
-        const std::string_view bytes = write;
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[at]);
-            if (byte == 0x1b) {
-                TAMRIX_FUZZ_CHECK(at + 1 < bytes.size() && bytes[at + 1] == '[', "ESC not followed by [ at %zu", at);
-                std::size_t end = at + 2;
-                std::vector<int> parameters{0};
-                while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
-                    if (bytes[end] == ';') {
-                        parameters.push_back(0);
-                    } else {
-                        parameters.back() = std::min(parameters.back() * 10 + (bytes[end] - '0'), 1000);
-                    }
-                    ++end;
-                }
-                TAMRIX_FUZZ_CHECK(end < bytes.size() && bytes[end] == 'm', "a sequence other than SGR in the lines at %zu", at);
-                for (const int p : parameters) {
-                    if (p == 0) pen = Pen{};
-                    else if (p == 5) pen.blink = true;
-                    else if (p == 25) pen.blink = false;
-                    else if (p >= 30 && p <= 37) pen.foreground = p - 30;
-                    else if (p >= 90 && p <= 97) pen.foreground = p - 90 + 8;
-                    else if (p >= 40 && p <= 47) pen.background = p - 40;
-                    else TAMRIX_FUZZ_CHECK(false, "unexpected SGR parameter %d", p);
-                }
-                at = end + 1;
-            } else if (byte == 0x07) {
-                ++at;
-            } else if (byte == '\r') {
-                TAMRIX_FUZZ_CHECK(at + 1 < bytes.size() && bytes[at + 1] == '\n', "CR without LF at %zu", at);
-                TAMRIX_FUZZ_CHECK(pen == Pen{}, "a line ends with attributes set");
-                lines.emplace_back();
-                at += 2;
-            } else {
-                // clang-format off
-                TAMRIX_FUZZ_CHECK(byte >= 0x20 && byte != 0x7f, "raw control byte %02X sent to the terminal at %zu", byte, at);
-                const std::size_t length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
-                // clang-format on
-                TAMRIX_FUZZ_CHECK(length > 0 && at + length <= bytes.size(), "broken UTF-8 at %zu", at);
-                lines.back().push_back(TerminalCell{std::string(bytes.substr(at, length)), pen});
-                at += length;
-            }
+        for (std::size_t at = write.find('\x1b'); at != std::string::npos; at = write.find('\x1b', at + 1)) {
+            const std::size_t end = write.find_first_not_of("[0123456789;", at + 1);
+            TAMRIX_FUZZ_CHECK(end != std::string::npos && write[end] == 'm', "a sequence other than SGR in the lines at %zu", at);
         }
-        TAMRIX_FUZZ_CHECK(pen == Pen{}, "a write ends with attributes set");
+        terminal.play(write);
+        checkFaults(terminal);
+        TAMRIX_FUZZ_CHECK(terminal.pen() == Pen{}, "a write ends with attributes set");
     }
-    TAMRIX_FUZZ_CHECK(lines.back().empty(), "the last line has no line end");
-    lines.pop_back();
-    TAMRIX_FUZZ_CHECK(lines.size() == rows.size(), "%zu lines for %zu rows left", lines.size(), rows.size());
+    const std::vector<VtTerminal::Row> lines = terminal.lines();
+    std::size_t shownRows = rows.size();
+    while (shownRows > 0 && shownLength(rows[shownRows - 1], true) == 0) --shownRows;
+    TAMRIX_FUZZ_CHECK(lines.size() == shownRows, "%zu lines for %zu rows gone out", lines.size(), shownRows);
+    int rowAfter = 1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::size_t length = shownLength(rows[i], true);
+        rowAfter += std::max<int>(1, (static_cast<int>(length) + columns - 1) / columns);
+        if (i >= shownRows) continue;
         TAMRIX_FUZZ_CHECK(lines[i].size() == length, "line %zu has %zu cells, its row %zu", i + 1, lines[i].size(), length);
         for (std::size_t column = 0; column < length; ++column) {
             const Cell& cell = rows[i][column];
-            TAMRIX_FUZZ_CHECK(lines[i][column].glyph == tamrix::cp437Glyph(cell.glyph) && lines[i][column].pen == penOf(cell),
+            TAMRIX_FUZZ_CHECK(lines[i][column].glyph == glyphText(cell.glyph) && lines[i][column].pen == penOf(cell),
                               "line %zu, column %zu shows \"%s\", the row holds byte %02X in %d on %d", i + 1, column + 1,
                               visible(lines[i][column].glyph).c_str(), cell.glyph, cell.foreground, cell.background);
         }
     }
-}
-
-std::vector<Console::Row> rowsShown(const RowsLeft& left, bool inColour) {
-    std::vector<Console::Row> rows = left.rows;
-    if (shownLength(left.last, inColour) > 0) rows.push_back(left.last);
-    return rows;
+    const int cursorAt = static_cast<int>(terminal.history().size()) + terminal.row();
+    TAMRIX_FUZZ_CHECK(terminal.column() == 1 && !terminal.waitingToWrap() && cursorAt == rowAfter,
+                      "the cursor waits on row %d, column %d, not at the start of row %d", cursorAt, terminal.column(),
+                      rowAfter);
 }
 
 // The transcript: the same rows as plain lines.
@@ -360,7 +169,7 @@ void checkTranscript(const std::string& transcript, const std::vector<Console::R
     std::string expected;
     for (const Console::Row& row : rows) {
         const std::size_t length = shownLength(row, false);
-        for (std::size_t column = 0; column < length; ++column) expected += tamrix::cp437Glyph(row[column].glyph);
+        for (std::size_t column = 0; column < length; ++column) expected += glyphText(row[column].glyph);
         expected += '\n';
     }
     TAMRIX_FUZZ_CHECK(transcript == expected, "the transcript is not the rows left: \"%s\"", visible(transcript).c_str());
@@ -377,19 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> vtWrites;
     std::string transcript;
-    const auto vtRenderer = tamrix::makeVtRenderer([&](std::string_view bytes) { vtWrites.emplace_back(bytes); }, terminalSize);
+    const auto vtRenderer = tamrix::makeTerminalRenderer([&](std::string_view bytes) { vtWrites.emplace_back(bytes); }, terminalSize);
     const auto plainRenderer = tamrix::makePlainRenderer([&](std::string_view bytes) { transcript += bytes; });
-    RowsLeft rowsLeft;
+    RowsOut plainRows(false);
+    RowsOut colourRows(true);
     Console vt(vtRenderer.get());
     Console plain(plainRenderer.get());
-    Console recorded(&rowsLeft);
-    const std::array<Console*, 3> consoles = {&vt, &plain, &recorded};
+    Console recordedPlain(&plainRows);
+    Console recordedInColour(&colourRows);
+    const std::array<Console*, 4> consoles = {&vt, &plain, &recordedPlain, &recordedInColour};
     for (Console* console : consoles) console->clearScreen();
     for (int operations = 0; !input.empty() && operations < 2000; ++operations) operate(input, consoles);
     for (Console* console : consoles) console->finish();
 
     for (int row = 1; row <= Console::rows; ++row) {
-        TAMRIX_FUZZ_CHECK(vt.rowGlyphs(row) == plain.rowGlyphs(row) && vt.rowGlyphs(row) == recorded.rowGlyphs(row),
+        TAMRIX_FUZZ_CHECK(vt.rowGlyphs(row) == plain.rowGlyphs(row) && vt.rowGlyphs(row) == recordedPlain.rowGlyphs(row),
                           "the models differ on row %d", row);
     }
 
@@ -398,16 +209,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto byte = static_cast<unsigned char>(c);
         TAMRIX_FUZZ_CHECK(byte == '\n' || (byte >= 0x20 && byte != 0x7f), "raw byte %02X in the transcript", byte);
     }
-    checkTranscript(transcript, rowsShown(rowsLeft, false));
+    checkTranscript(transcript, plainRows.rows);
 
     if (!screen) {
-        checkColourLines(vtWrites, rowsShown(rowsLeft, true));
+        checkColourLines(vtWrites, colourRows.rows, rows, columns);
         return 0;
     }
 
-    Terminal terminal(rows, columns);
+    VtTerminal terminal(rows, columns);
     for (const std::string& write : vtWrites) {
         terminal.play(write);
+        checkFaults(terminal);
         TAMRIX_FUZZ_CHECK(terminal.pen() == Pen{}, "a write ends with attributes set");
     }
     // Where the run ends inside a row (or with the move after column 80 held back, on a
@@ -421,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int row = 1 + scrolled; row <= shownRows; ++row) {
         for (int column = 1; column <= Console::columns; ++column) {
             const Cell& cell = vt.cell(row, column);
-            const TerminalCell& shown = terminal.cell(row - scrolled, column);
-            const std::string_view expected = tamrix::cp437Glyph(cell.glyph);
+            const tamrix::testing::TerminalCell& shown = terminal.cell(row - scrolled, column);
+            const std::string_view expected = glyphText(cell.glyph);
             TAMRIX_FUZZ_CHECK(shown.glyph == expected, "row %d, column %d shows \"%s\", the model holds byte %02X", row,
                               column, visible(shown.glyph).c_str(), cell.glyph);
             TAMRIX_FUZZ_CHECK(shown.pen == penOf(cell), "row %d, column %d in colour %d on %d (blink %d), the model has %d on %d",

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace tamrix {
 
@@ -13,10 +12,5 @@ struct EncodedGlyph {
 };
 
 extern const std::array<EncodedGlyph, 256> cp437Glyphs;
-
-inline std::string_view cp437Glyph(std::uint8_t byte) {
-    const EncodedGlyph& glyph = cp437Glyphs[byte];
-    return {glyph.bytes.data(), glyph.length};
-}
 
 }  // namespace tamrix

@@ -198,7 +198,7 @@ void Console::putGlyph(std::uint8_t glyph, bool lastOfText) {
 
 void Console::nextRow() {
     moveHeldBack_ = false;
-    if (renderer_) renderer_->rowLeft(*this, cursorRow_);
+    if (renderer_) renderer_->rowLeft(*this, cursorRow_, Leaving::lineEnd);
     cursorColumn_ = 1;
     if (cursorRow_ >= lastOutputRow) {
         cursorRow_ = lastOutputRow;
@@ -214,6 +214,7 @@ void Console::completeHeldBackMove() {
 
 void Console::placeCursor(int row, int column) {
     moveHeldBack_ = false;
+    if (renderer_ && row != cursorRow_) renderer_->rowLeft(*this, cursorRow_, Leaving::cursorMove);
     cursorRow_ = row;
     cursorColumn_ = column;
 }
@@ -221,7 +222,6 @@ void Console::placeCursor(int row, int column) {
 void Console::scroll() {
     for (std::size_t row = 1; row + 1 < lastOutputRow; ++row) cells_[row] = cells_[row + 1];
     cells_[lastOutputRow - 1].fill(Cell{' ', colour_.foreground, colour_.blink, colour_.background});
-    if (renderer_) renderer_->scrolled(*this);
 }
 
 }  // namespace tamrix

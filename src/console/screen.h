@@ -30,6 +30,12 @@ struct Colour {
 
 class Console;
 
+// How the cursor leaves a row.
+enum class Leaving : std::uint8_t {
+    lineEnd,     // a line end, a wrap or a line-fit move: to the next row, scrolling from row 24
+    cursorMove,  // VT or a cursor code, to another row above or below
+};
+
 // What a Console tells whoever shows it. A renderer reads the cells and the cursor from
 // the model when it draws; it is told only of what it cannot see there afterwards. Every
 // call follows the change in the model, except rowLeft, which comes just before the cursor
@@ -38,9 +44,9 @@ class Renderer {
 public:
     virtual ~Renderer() = default;
     virtual void screenCleared(const Console& /*console*/) {}
-    virtual void scrolled(const Console& /*console*/) {}  // rows 2..24 moved up by one
-    // The cursor is about to leave `row` by a line end, a wrap or a scroll.
-    virtual void rowLeft(const Console& /*console*/, int /*row*/) {}
+    // The cursor is about to leave `row`. Leaving row 24 by a line end scrolls rows 2..24
+    // up by one right after.
+    virtual void rowLeft(const Console& /*console*/, int /*row*/, Leaving /*how*/) {}
     // A BEL was shown: sound a short beep, with the screen as it stands.
     virtual void beep(const Console& /*console*/) {}
     // Show the model as it stands now: the run is about to do something that can wait.

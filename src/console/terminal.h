@@ -30,26 +30,29 @@ void writeAll(int fd, std::string_view bytes);
 // Where a renderer's bytes go; each call is one write to the terminal or file.
 using OutputSink = std::function<void(std::string_view bytes)>;
 
-// Draws the model in the top-left 80 by 25 cells of the terminal on `fd`, or as lines in
-// colour where the terminal has no room for the screen. The terminal is brought up to the
-// model at each present, beep and the finish, in one write each, readied for that write
-// (where it takes a switch) and put back after it.
-std::unique_ptr<Renderer> makeVtRenderer(int fd);
+// The terminal on `fd`: the model drawn in its top-left 80 by 25 cells (the VT renderer),
+// or as lines in colour where the terminal has no room for the screen. The terminal is
+// brought up to the model at each present, beep and the finish, in one write each,
+// readied for that write (where it takes a switch) and put back after it.
+std::unique_ptr<Renderer> makeTerminalRenderer(int fd);
 // A transcript of the rows, without colours or escape sequences, written at each present,
 // beep and the finish (and whenever 16 KiB are collected).
 std::unique_ptr<Renderer> makePlainRenderer(int fd);
-// The VT renderer when `fd` is a terminal, else the plain one.
+// The terminal renderer when `fd` is a terminal, else the plain one.
 std::unique_ptr<Renderer> makeRendererFor(int fd);
 
-// The same renderers writing to `sink`; the VT one for a terminal of `size` (zeros: 80 by 25).
-std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size);
+// The same renderers writing to `sink`; the terminal one for a terminal of `size` (zeros:
+// 80 by 25).
+std::unique_ptr<Renderer> makeTerminalRenderer(OutputSink sink, terminal_io::Size size);
 std::unique_ptr<Renderer> makePlainRenderer(OutputSink sink);
 
 // True when a terminal of `size` can show the screen: 80 columns and 24 rows (row 25 is
 // only ever cleared), or a size it cannot tell.
 bool hasRoomForTheScreen(terminal_io::Size size);
-// The rows as lines in colour with CR LF line ends: the VT renderer's form on a terminal
-// without room for the screen.
+// The screen drawn in place with cursor positioning, on a terminal that has room for it.
+std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size);
+// The rows as lines in colour with CR LF line ends: the form on a terminal without room
+// for the screen.
 std::unique_ptr<Renderer> makeColourLineRenderer(OutputSink sink);
 
 }  // namespace tamrix

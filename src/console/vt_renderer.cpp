@@ -1,9 +1,8 @@
-// The screen on a VT/ANSI terminal. On a terminal of at least 80 by 24 cells the model is
-// drawn in its top-left 80 by 25 cells with cursor positioning; a record of what the
-// terminal shows keeps each update to the cells that differ, and skips cursor moves and
-// attribute changes that change nothing. A smaller terminal has no room for the screen,
-// so there the run is shown as lines in colour (plain_renderer.cpp), which it wraps and
-// scrolls itself: every row reaches the user.
+// The screen on a VT/ANSI terminal of at least 80 by 24 cells: the model is drawn in its
+// top-left 80 by 25 cells with cursor positioning; a record of what the terminal shows
+// keeps each update to the cells that differ, and skips cursor moves and attribute changes
+// that change nothing. (A smaller terminal has no room for the screen: terminal.cpp gives
+// it the lines in colour of line_renderer.cpp instead.)
 //
 // The terminal is brought up to the model at each present, beep and the finish, in one
 // write each, and every write leaves it usable should the process end right after it:
@@ -15,7 +14,7 @@
 #include <type_traits>
 
 #include "console/cp437.h"
-#include "console/sgr.h"
+#include "console/cell_text.h"
 #include "console/terminal.h"
 
 namespace tamrix {
@@ -174,27 +173,10 @@ private:
     std::string out_;
 };
 
-// The terminal's sink: readied for each write and put back after it, so that nothing
-// stays switched should the process end between two writes.
-OutputSink terminalSink(int fd) {
-    return [fd](std::string_view bytes) {
-        terminal_io::prepare(fd);
-        terminal_io::writeAll(fd, bytes);
-        terminal_io::restore(fd);
-    };
-}
-
 }  // namespace
 
-bool hasRoomForTheScreen(terminal_io::Size size) {
-    return (size.rows <= 0 || size.rows >= Console::lastOutputRow) && (size.columns <= 0 || size.columns >= Console::columns);
-}
-
 std::unique_ptr<Renderer> makeVtRenderer(OutputSink sink, terminal_io::Size size) {
-    if (!hasRoomForTheScreen(size)) return makeColourLineRenderer(std::move(sink));
     return std::make_unique<VtRenderer>(std::move(sink), size);
 }
-
-std::unique_ptr<Renderer> makeVtRenderer(int fd) { return makeVtRenderer(terminalSink(fd), terminal_io::size(fd)); }
 
 }  // namespace tamrix

@@ -1,13 +1,9 @@
-// The program: the arguments become the command tail, standard output gets the renderer
-// that suits it, and the run works in the current directory.
+// The program: the process's arguments and standard output handed to the run, once the
+// signals that would cut a run short for no good reason are set aside.
 #include <csignal>
-#include <filesystem>
-#include <new>
 #include <span>
 
 #include "control/run.h"
-#include "files/command_tail.h"
-#include "console/terminal.h"
 
 namespace {
 constexpr int standardOutput = 1;  // the same descriptor on POSIX and in the Windows C run time
@@ -25,13 +21,6 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    try {
-        const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
-        const auto renderer = tamrix::makeRendererFor(standardOutput);
-        tamrix::Console console(renderer.get());
-        return tamrix::runProgram(tamrix::commandTail(arguments), console, std::filesystem::path("."));
-    } catch (const std::bad_alloc&) {
-        // Memory ran out where not even the report could be shown: the status says it.
-        return tamrix::errorNumber(tamrix::RunError::outOfTextSpace);
-    }
+    const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+    return tamrix::runProcess(arguments, standardOutput);
 }

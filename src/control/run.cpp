@@ -3,6 +3,8 @@
 #include <new>
 #include <optional>
 
+#include "console/terminal.h"
+#include "files/command_tail.h"
 #include "help/documentation.h"
 #include "help/usage.h"
 #include "info/viewer_info.h"
@@ -17,6 +19,8 @@ namespace {
 
 // The whole state of one run, owned by runProgram and handed down by reference.
 struct Run {
+    Run(Console& runConsole, const std::filesystem::path& workingDirectory)
+        : console(runConsole), files(workingDirectory) {}
     Console& console;
     TextFiles files;
     ViewerReading reading;
@@ -47,6 +51,20 @@ void dispatch(Run& run, const Text& commandWord) {
     }
 }
 
+// How a part of the run ended: nothing, or the failure it is to report. Memory that runs
+// out, wherever in the run, is error 14: this is the one place that says so.
+template <typename Part>
+std::optional<RunFailure> failureOf(Part&& part) {
+    try {
+        part();
+        return std::nullopt;
+    } catch (const RunFailure& refused) {
+        return refused;
+    } catch (const std::bad_alloc&) {
+        return RunFailure{RunError::outOfTextSpace, Site::runMemory};
+    }
+}
+
 }  // namespace
 
 Job chooseJob(std::string_view commandWord) {
@@ -54,13 +72,10 @@ Job chooseJob(std::string_view commandWord) {
     if (commandWord == "makedoc" || commandWord == "MAKEDOC") return {JobKind::documentation};
     // Straight from the parsed value to a whole number: rounding to a single first could
     // move a value such as 2.5000001 onto the tie.
-    std::int16_t version = 0;
-    try {
-        version = roundToInt16(parseNumber(commandWord), Site::commandWordVersion);
-    } catch (const RunFailure&) {
-        // Its only refusal: a number outside the 16-bit range. The run reports it.
-        return {JobKind::overflow};
-    }
+    const std::optional<std::int16_t> rounded = roundToInt16(parseNumber(commandWord));
+    // A number outside the 16-bit range: the run reports it.
+    if (!rounded) return {JobKind::overflow};
+    const std::int16_t version = *rounded;
     if (version == 0 || version > 2) return {JobKind::usageAfterClear};
     // Every version but 2, the negative ones included, takes the first scene language.
     return {version == 2 ? JobKind::sceneV2 : JobKind::sceneV1, version};
@@ -76,32 +91,44 @@ void convertView(Console& console, TextFiles& files, ViewerReading& reading, con
 }
 
 int runProgram(std::string_view commandTail, Console& console, const std::filesystem::path& workingDirectory) {
-    console.clearScreen();
-    Run run{console, TextFiles(workingDirectory), ViewerReading{}};
-    // Whoever watches a slow or stuck run sees all it has shown so far.
-    run.files.beforeWaiting([&console] { console.present(); });
-    std::optional<RunFailure> failure;
-    try {
-        dispatch(run, Text(commandTail));
+    std::optional<Run> run;
+    const std::optional<RunFailure> failure = failureOf([&] {
+        console.clearScreen();
+        run.emplace(console, workingDirectory);
+        // Whoever watches a slow or stuck run sees all it has shown so far.
+        run->files.beforeWaiting([&console] { console.present(); });
+        dispatch(*run, Text(commandTail));
         // The files are closed here alone, with the one write of what was written to them;
         // a failed close is the guide's if the guide was written, else the scene's.
-        run.files.closeAllFiles(run.files.isOpen(FileNumber::documentation) ? Site::closeDocumentation
-                                                                            : Site::closeSceneFiles);
-    } catch (const RunFailure& refused) {
-        failure = refused;
-    } catch (const std::bad_alloc&) {
-        failure = RunFailure{RunError::outOfTextSpace, Site::runMemory};
-    }
+        run->files.closeAllFiles(run->files.isOpen(FileNumber::documentation) ? Site::closeDocumentation
+                                                                              : Site::closeSceneFiles);
+    });
     // Nothing of an unfinished scene has reached its file; this lets the memory go as well.
-    run.files.endRun();
-    int status = 0;
-    if (failure) {
+    if (run) run->files.endRun();
+    int status = failure ? errorNumber(failure->error) : 0;
+    const std::optional<RunFailure> ending = failureOf([&] {
         // The report is the run's last word.
-        console.showFailureReport(failure->error, failure->site);
-        status = errorNumber(failure->error);
-    }
-    console.finish();
+        if (failure) console.showFailureReport(failure->error, failure->site);
+        console.finish();
+    });
+    // Memory ran out where not even the report could be shown: the status says it.
+    if (ending) status = errorNumber(ending->error);
     return status;
+}
+
+int runProcess(std::span<const char* const> arguments, int standardOutput) {
+    std::unique_ptr<Renderer> renderer;
+    Text tail;
+    std::filesystem::path workingDirectory;
+    const std::optional<RunFailure> failure = failureOf([&] {
+        renderer = makeRendererFor(standardOutput);
+        tail = commandTail(arguments);
+        workingDirectory = ".";
+    });
+    // Not even the screen could be set up: the status alone says what happened.
+    if (failure) return errorNumber(failure->error);
+    Console console(renderer.get());
+    return runProgram(tail, console, workingDirectory);
 }
 
 }  // namespace tamrix

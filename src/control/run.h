@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "console/screen.h"
@@ -43,5 +44,11 @@ void convertView(Console& console, TextFiles& files, ViewerReading& reading, con
 // Runs the program on `commandTail` with files in `workingDirectory`; returns the exit
 // status: 0 for a normal end, the error number after a failure report.
 int runProgram(std::string_view commandTail, Console& console, const std::filesystem::path& workingDirectory);
+
+// The program as a process: the arguments after its name become the command tail, the
+// screen goes to `standardOutput` in the form that suits it, and the run works in the
+// current directory. Returns the exit status, as runProgram; 14 when memory ran out
+// before the screen was set up.
+int runProcess(std::span<const char* const> arguments, int standardOutput);
 
 }  // namespace tamrix

@@ -17,11 +17,6 @@ Text leftPart(std::string_view text, int length, Site site) {
     return Text(text.substr(0, static_cast<std::size_t>(length)));
 }
 
-Text charFromCode(int code, Site site) {
-    if (code < 0 || code > 255) failRun(RunError::invalidOperation, site);
-    return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
-}
-
 int textLength(std::string_view text) { return static_cast<int>(text.size()); }
 
 Text join(std::string_view a, std::string_view b, Site site) {

@@ -18,8 +18,6 @@ inline constexpr int maxTextLength = 32767;
 Text substring(std::string_view text, int start, int length, Site site);
 // The first `length` characters, or all of a shorter text. Refused with 5 for a negative length.
 Text leftPart(std::string_view text, int length, Site site);
-// The one-character text of `code`. Refused with 5 outside 0..255.
-Text charFromCode(int code, Site site);
 int textLength(std::string_view text);
 // a followed by b. Refused with 15 when the result would exceed 32767 characters.
 Text join(std::string_view a, std::string_view b, Site site);

@@ -28,12 +28,7 @@ Extended roundPack(bool negative, std::int64_t exponent, const U128& sig, bool s
     }
     // The result is kept * 2^unit.
     std::int64_t unit = exponent - 127 + shift;
-    const RoundingBits bits = dropBits(sig, shift, sticky);
-    std::uint64_t kept = roundNearestEven(bits);
-    if (kept < bits.kept) {  // carried out of 64 bits: 2^64 = 2^63 * 2
-        kept = topBit;
-        ++unit;
-    }
+    const std::uint64_t kept = roundedSignificand(dropBits(sig, shift, sticky), unit);
     if (kept == 0) return Extended::zero(negative);
     const int lz = std::countl_zero(kept);
     const std::int64_t resultExponent = unit + 63 - lz;
@@ -168,14 +163,9 @@ Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags) {
         return Extended::infinity(negative);
     }
     if (a.isZero() || b.isZero()) return Extended::zero(negative);
-    U128 p = wide::mul64(a.significand(), b.significand());
     std::int64_t exponent = static_cast<std::int64_t>(a.exponent()) + b.exponent();
-    if ((p.hi >> 63) != 0) {
-        ++exponent;
-    } else {
-        p = wide::shiftLeft(p, 1);
-    }
-    return roundPack(negative, exponent, p, false, flags);
+    const U128 product = normalizedProduct(a.significand(), b.significand(), exponent);
+    return roundPack(negative, exponent, product, false, flags);
 }
 
 Extended divide(const Extended& a, const Extended& b, ArithFlags& flags) {
@@ -212,33 +202,6 @@ Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags)
     if (!a.isFinite() || a.isZero()) return a;
     return roundPack(a.negative(), static_cast<std::int64_t>(a.exponent()) + n, U128{a.significand(), 0}, false,
                      flags);
-}
-
-std::partial_ordering compare(const Extended& a, const Extended& b) {
-    if (a.isNaN() || b.isNaN()) return std::partial_ordering::unordered;
-    if (a.isZero() && b.isZero()) return std::partial_ordering::equivalent;
-    if (a.negative() != b.negative()) {
-        return a.negative() ? std::partial_ordering::less : std::partial_ordering::greater;
-    }
-    // Same sign, not both zero: order the magnitudes, then flip for negatives.
-    auto rank = [](const Extended& x) {
-        return x.isZero() ? 0 : x.isInfinite() ? 2
-                                               : 1;
-    };
-    std::partial_ordering magnitude = std::partial_ordering::equivalent;
-    if (rank(a) != rank(b)) {
-        magnitude = rank(a) < rank(b) ? std::partial_ordering::less : std::partial_ordering::greater;
-    } else if (rank(a) == 1) {
-        if (magnitudeLess(a, b)) {
-            magnitude = std::partial_ordering::less;
-        } else if (magnitudeLess(b, a)) {
-            magnitude = std::partial_ordering::greater;
-        }
-    }
-    if (!a.negative()) return magnitude;
-    if (magnitude == std::partial_ordering::less) return std::partial_ordering::greater;
-    if (magnitude == std::partial_ordering::greater) return std::partial_ordering::less;
-    return magnitude;
 }
 
 Extended floorToWhole(const Extended& a) {

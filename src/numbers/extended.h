@@ -15,7 +15,6 @@
 #pragma once
 
 #include <bit>
-#include <compare>
 #include <cstdint>
 
 #include "run_error.h"
@@ -91,9 +90,6 @@ Extended subtract(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended multiply(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended divide(const Extended& a, const Extended& b, ArithFlags& flags);
 Extended scaleByPowerOfTwo(const Extended& a, std::int32_t n, ArithFlags& flags);  // exact unless out of range
-
-// Ordering of the values; NaN is unordered. -0 == +0.
-std::partial_ordering compare(const Extended& a, const Extended& b);
 
 Extended floorToWhole(const Extended& a);      // toward minus infinity
 Extended roundToWholeEven(const Extended& a);  // to nearest, ties to even

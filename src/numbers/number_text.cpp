@@ -30,8 +30,8 @@ TAMRIX_OUT_OF_LINE RoundingBits dividedBits(const wide::U128& n, std::uint64_t d
     return quotientBits(n, d, wide::reciprocal(d));
 }
 
-// R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with (m, E) =
-// powerOfTen(|scale|), worked on the significands: the same steps as multiply and divide,
+// R(B * m) * 2^E for scale >= 0, R(B / m) * 2^-E for scale < 0, with 10^|scale| close to
+// m * 2^E (powerOfTenParts), worked on the significands: the same steps as multiply and divide,
 // less what they need for operands this never sees. With B below 10^18 and |scale| at
 // most 306 the result lies far inside the exponent range, so it is always rounded to
 // the full 64 bits and the power of two can go on m first.
@@ -125,7 +125,7 @@ DecimalDigits sixteenDigits(const Extended& x) {
         d.count = writeDecimal(x.significand() >> (63 - e), d.digits);
         return d;
     }
-    // y = R(|x| * m) * 2^E with (m, E) = powerOfTen(15 - k), and R(y * 10) when y is below
+    // y = R(|x| * m) * 2^E with 10^(15 - k) close to m * 2^E, and R(y * 10) when y is below
     // 10^15: the steps of multiply, worked on the significands. y lies near 10^15, far
     // inside the exponent range, so each step rounds to the full 64 bits and the power of
     // two can go on first.
@@ -434,13 +434,13 @@ float roundToSingle(const Extended& x, Site site) {
     return std::bit_cast<float>(sign | static_cast<std::uint32_t>(bits));
 }
 
-std::int16_t roundToInt16(const Extended& x, Site site) {
-    if (!x.isFinite()) failRun(RunError::overflow, site);
+std::optional<std::int16_t> roundToInt16(const Extended& x) {
+    if (!x.isFinite()) return std::nullopt;
     const Extended r = roundToWholeEven(x);
     if (r.isZero()) return 0;
-    if (r.exponent() > 15) failRun(RunError::overflow, site);
+    if (r.exponent() > 15) return std::nullopt;
     const std::int64_t v = wholeValue(r);
-    if (v < -32768 || v > 32767) failRun(RunError::overflow, site);
+    if (v < -32768 || v > 32767) return std::nullopt;
     return static_cast<std::int16_t>(v);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ std::size_t formatNumberTo(const Extended& x, Site site, char* out);
 Extended parseNumber(std::string_view text);
 // Refused with 6 at `site` when |x| rounds to 2^128 or more.
 float roundToSingle(const Extended& x, Site site);
-// Refused with 6 at `site` when the rounded value lies outside -32768..32767.
-std::int16_t roundToInt16(const Extended& x, Site site);
+// To the nearest whole number, halves to the even one; nothing when that lies outside
+// -32768..32767 (the refusal with 6 is the caller's to report).
+//   roundToInt16(2.5) -> 2   roundToInt16(-32768.5) -> -32768   roundToInt16(32767.5) -> none
+std::optional<std::int16_t> roundToInt16(const Extended& x);
 
 }  // namespace tamrix

@@ -9,14 +9,16 @@ namespace tamrix {
 
 namespace {
 
-// log2(10) rounded to 64 significant bits: 0xd49a784bcd1b8afe * 2^-62.
-// (A function, not a global, so that it is ready whenever another file's start-up needs it.)
-Extended l2t() { return Extended::fromParts(false, 1, 0xd49a784bcd1b8afeULL); }
+struct PowerOfTen {
+    Extended m;          // 1 <= m <= 2
+    std::int32_t e = 0;  // 10^n is close to m * 2^e
+};
 
 // 10^n from log2(10), for n outside 0..18: m is 2^(r/2) squared, r the fraction of n * log2(10).
 PowerOfTen computePowerOfTen(int n) {
     ArithFlags flags;
-    const Extended t = multiply(Extended::fromInt64(n), l2t(), flags);
+    const Extended log2Of10 = Extended::fromParts(false, 1, log2Of10Significand);
+    const Extended t = multiply(Extended::fromInt64(n), log2Of10, flags);
     const Extended whole = floorToWhole(t);
     const Extended r = subtract(t, whole, flags);                    // exact, 0 <= r < 1
     const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));  // 2^(r/2) - 1
@@ -25,12 +27,7 @@ PowerOfTen computePowerOfTen(int n) {
     return PowerOfTen{m, static_cast<std::int32_t>(wholeValue(whole))};
 }
 
-PowerOfTen exactPower(int n) {
-    const auto i = static_cast<std::size_t>(n);
-    return PowerOfTen{Extended::fromParts(false, 0, exactPowerOfTenParts[i].significand), exactPowerOfTenParts[i].e};
-}
-
-// powerOfTen is pure, and each of the other values the program can ask for is worked out
+// A power is pure, and each of the other values the program can ask for is worked out
 // the first time it is asked for: a run needs only a handful of them, and working out
 // all of them would cost more than the rest of a conversion. An entry is written by the
 // one thread that claims it and published by the release store of its state; a thread
@@ -68,14 +65,6 @@ CachedPower cachedPower(int n) {
 }
 
 }  // namespace
-
-Extended log2Of10() { return l2t(); }
-
-PowerOfTen powerOfTen(int n) {
-    if (n >= 0 && n <= 18) return exactPower(n);
-    if (n >= -cachedPowerLimit && n <= cachedPowerLimit) return cachedPower(n).power;
-    return computePowerOfTen(n);
-}
 
 PowerOfTenParts largePowerOfTenParts(int n) {
     const CachedPower c = n >= -cachedPowerLimit && n <= cachedPowerLimit ? cachedPower(n) : computeCachedPower(n);

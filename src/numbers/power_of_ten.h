@@ -1,9 +1,10 @@
-// The powers of ten of the number text, as Extended significands with a power of two:
+// The powers of ten of the number text, as 64-bit significands with a power of two:
 // exact for 10^0..10^18, and from log2(10) for the others, the same steps whichever
 // thread asks first.
 //
-//   powerOfTen(3)    -> m = 1.953125, e = 9       (10^3 = 1.953125 * 2^9, exact)
-//   powerOfTen(-1)   -> m = 1.6 (rounded), e = -4
+//   powerOfTenParts(3)    -> significand 0xFA00000000000000, e = 9   (10^3 = 1.953125 * 2^9, exact)
+//   powerOfTenParts(-1)   -> significand 0xCCCCCCCCCCCCCCCE, e = -4  (1.6, by way of log2(10):
+//                            one unit above the nearest)
 #pragma once
 
 #include <array>
@@ -17,13 +18,9 @@
 
 namespace tamrix {
 
-struct PowerOfTen {
-    Extended m;          // 1 <= m < 2
-    std::int32_t e = 0;  // 10^n is close to m * 2^e
-};
-PowerOfTen powerOfTen(int n);
-// log2(10) rounded to 64 significant bits, the constant of powerOfTen.
-Extended log2Of10();
+// log2(10) rounded to 64 significant bits: log2Of10Significand * 2^-62. The powers outside
+// 0..18 are worked out from it.
+inline constexpr std::uint64_t log2Of10Significand = 0xd49a784bcd1b8afeULL;
 
 // 10^0..10^18, the powers a 64-bit integer holds.
 inline constexpr std::array<std::uint64_t, 19> exactPowersOfTen = [] {
@@ -36,7 +33,7 @@ inline constexpr std::array<std::uint64_t, 19> exactPowersOfTen = [] {
     return p;
 }();
 
-// powerOfTen(n) as bare parts: 10^n is close to significand * 2^(e - 63).
+// 10^n as bare parts: 10^n is close to significand * 2^(e - 63).
 struct PowerOfTenParts {
     std::uint64_t significand = 0;  // top bit set
     std::int32_t e = 0;

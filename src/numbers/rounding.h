@@ -50,16 +50,23 @@ constexpr RoundingBits quotientBits(const wide::U128& n, std::uint64_t d, std::u
     return RoundingBits{q, r >= d - r, r != 0 && r != d - r};  // 2r >= d without overflow
 }
 
-// a * b for a and b with their top bits set, to be rounded to 64 bits; `exponent` goes up
-// by one when the product takes all 128 bits.
-constexpr RoundingBits productBits(std::uint64_t a, std::uint64_t b, std::int32_t& exponent) {
-    wide::U128 product = wide::mul64(a, b);
+// a * b for a and b with their top bits set, exact, moved up so that its top bit is set:
+// `exponent` goes up by one when the product takes all 128 bits, else the product is moved
+// up by one bit.
+template <typename Exponent>
+constexpr wide::U128 normalizedProduct(std::uint64_t a, std::uint64_t b, Exponent& exponent) {
+    const wide::U128 product = wide::mul64(a, b);
     if ((product.hi >> 63) != 0) {
         ++exponent;
-    } else {
-        product = wide::shiftLeft(product, 1);
+        return product;
     }
-    return dropBits(product, 64, false);
+    return wide::shiftLeft(product, 1);
+}
+
+// a * b for a and b with their top bits set, to be rounded to 64 bits; `exponent` as
+// normalizedProduct.
+constexpr RoundingBits productBits(std::uint64_t a, std::uint64_t b, std::int32_t& exponent) {
+    return dropBits(normalizedProduct(a, b, exponent), 64, false);
 }
 
 // floor(2^191 / d) for d with its top bit set (2^128 - 1 for d = 2^63): multiplied by it,
@@ -101,9 +108,11 @@ constexpr std::uint64_t roundNearestEven(const RoundingBits& b) {
     return b.kept + (static_cast<std::uint64_t>(b.roundBit) & (static_cast<std::uint64_t>(b.sticky) | (b.kept & 1)));
 }
 
-// The bits of a full-width result rounded: a significand with its top bit set, `exponent`
-// one up when the rounding carried out of 64 bits (2^64 = 2^63 * 2).
-constexpr std::uint64_t roundedSignificand(const RoundingBits& b, std::int32_t& exponent) {
+// The bits rounded, with the carry out of 64 bits taken up: when kept + 1 is 2^64, that is
+// 2^63 * 2, so the result is 2^63 and `exponent` (of the kept bits' unit or of the value)
+// goes one up. A full-width result keeps its top bit set.
+template <typename Exponent>
+constexpr std::uint64_t roundedSignificand(const RoundingBits& b, Exponent& exponent) {
     const std::uint64_t rounded = roundNearestEven(b);
     const bool carried = rounded < b.kept;
     exponent += carried ? 1 : 0;

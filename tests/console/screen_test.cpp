@@ -370,11 +370,11 @@ TEST(ConsoleFailureReport, StandsOnTheNextRowIn7On0WithoutALineEnd) {
 class EventLog : public Renderer {
 public:
     std::vector<std::string> events;
-    void rowLeft(const Console& console, int row) override {
-        events.push_back("left " + std::to_string(row) + " " + rowText(console, row));
+    void rowLeft(const Console& console, int row, Leaving how) override {
+        events.push_back((how == Leaving::lineEnd ? "left " : "moved from ") + std::to_string(row) + " " +
+                         rowText(console, row));
     }
     void screenCleared(const Console&) override { events.push_back("cleared"); }
-    void scrolled(const Console&) override { events.push_back("scrolled"); }
     void beep(const Console&) override { events.push_back("beep"); }
 };
 
@@ -393,10 +393,11 @@ TEST(ConsoleRenderer, IsToldOfRowsLeftBeforeTheCursorMovesOn) {
          [] {
              std::vector<std::string> e;
              for (int r = 1; r <= 24; ++r) e.push_back("left " + std::to_string(r) + " L" + std::to_string(r));
-             e.emplace_back("scrolled");
              return e;
          }()},
-        {"cursor controls and home leave no row", {text("ab\x1f\x1e\x1c\x1d\vc")}, {}},
+        {"cursor controls and home that go to another row",
+         {text("ab\x1f\x1e\x1c\x1d\vc"), lineEnd(), text("d\x1d\x1d\x1f\v")},
+         {"moved from 1 ab", "moved from 2 ", "left 1 cb", "moved from 2 d", "moved from 1 cb", "moved from 2 d"}},
         {"a form feed clears", {text("ab\f")}, {"cleared"}},
         {"bells", {text("\a\a")}, {"beep", "beep"}},
     };

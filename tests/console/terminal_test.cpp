@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "help/usage.h"
-#include "console/cp437.h"
+#include "support/vt_terminal.h"
 
 namespace tamrix {
 namespace {
@@ -169,7 +169,7 @@ TEST(VtRenderer, AtTheEndTheShellsPromptGetsARowOfItsOwn) {
     }
 }
 
-TEST(VtRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
+TEST(TerminalRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
     const auto run = [](Console& console) {
         console.clearScreen();
         console.setColour(15, 0, site);
@@ -197,14 +197,14 @@ TEST(VtRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
     };
     for (const terminal_io::Size size : {terminal_io::Size{20, 80}, {25, 60}, {15, 100}, {10, 40}, {23, 80}, {25, 79}}) {
         Writes writes;
-        auto renderer = makeVtRenderer(writes.sink(), size);
+        auto renderer = makeTerminalRenderer(writes.sink(), size);
         Console console(renderer.get());
         run(console);
         EXPECT_EQ(writes.chunks, lines) << size.rows << " by " << size.columns;
     }
     for (const terminal_io::Size size : {terminal_io::Size{24, 80}, {25, 80}, {40, 132}, {0, 0}, {0, 80}, {30, 0}}) {
         Writes writes;
-        auto renderer = makeVtRenderer(writes.sink(), size);
+        auto renderer = makeTerminalRenderer(writes.sink(), size);
         Console console(renderer.get());
         run(console);
         ASSERT_FALSE(writes.chunks.empty());
@@ -213,120 +213,48 @@ TEST(VtRenderer, OnATerminalWithoutRoomForTheScreenEveryRowIsALineInColour) {
     }
 }
 
-// One cell as a terminal shows it; colours are ANSI numbers, -1 for the terminal's own.
-struct TerminalCell {
-    std::string glyph = " ";
-    int foreground = -1, background = -1;
-    bool blink = false;
-    friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
-};
+using testing::glyphText;
+using testing::VtTerminal;
 
-// A small VT terminal of 80 by 25 cells that understands what the renderer writes, so
-// that its picture can be compared with the model after any sequence of operations.
-class MiniTerminal {
-public:
-    using Shown = TerminalCell;
-
-    void feed(const std::string& bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte == 0x1b) {
-                ASSERT_LT(i + 1, bytes.size());
-                ASSERT_EQ(bytes[i + 1], '[') << "only control sequences are written";
-                std::size_t end = i + 2;
-                while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
-                ASSERT_LT(end, bytes.size());
-                control(bytes.substr(i + 2, end - i - 2), bytes[end]);
-                i = end + 1;
-            } else if (byte == '\a') {
-                ++bells;
-                ++i;
-            } else {
-                ASSERT_GE(byte, 0x20) << "a raw control character reached the terminal";
-                // clang-format off
-                const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
-                // clang-format on
-                put(bytes.substr(i, length));
-                i += length;
-            }
-        }
-    }
-
-    const Shown& at(int row, int column) const {
-        return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-    }
-    int row = 1, column = 1;
-    int bells = 0;
-    Shown pen;
-
-private:
-    void control(const std::string& parameters, char final) {
-        std::vector<int> values;
-        std::size_t start = 0;
-        while (start <= parameters.size()) {
-            const std::size_t semicolon = std::min(parameters.find(';', start), parameters.size());
-            const std::string p = parameters.substr(start, semicolon - start);
-            values.push_back(p.empty() ? 0 : std::stoi(p));
-            start = semicolon + 1;
-        }
-        if (final == 'H') {
-            row = std::max(1, values[0]);
-            column = values.size() > 1 ? std::max(1, values[1]) : 1;
-            pendingWrap = false;
-        } else if (final == 'J') {
-            ASSERT_EQ(values[0], 2);
-            for (auto& r : cells) std::fill(r.begin(), r.end(), Shown{});
-        } else if (final == 'm') {
-            for (int v : values) {
-                if (v == 0) pen = Shown{};
-                else if (v == 5) pen.blink = true;
-                else if (v == 25) pen.blink = false;
-                else if (v >= 30 && v <= 37) pen.foreground = v - 30;
-                else if (v >= 90 && v <= 97) pen.foreground = v - 90 + 8;
-                else if (v >= 40 && v <= 47) pen.background = v - 40;
-                else ADD_FAILURE() << "unexpected attribute " << v;
-            }
-        } else {
-            ADD_FAILURE() << "unexpected control sequence ending in " << final;
-        }
-    }
-
-    void put(const std::string& glyph) {
-        if (pendingWrap) {
-            column = 1;
-            row = std::min(row + 1, 25);
-            pendingWrap = false;
-        }
-        Shown s = pen;
-        s.glyph = glyph;
-        cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = s;
-        if (column == 80) pendingWrap = true;
-        else ++column;
-    }
-
-    std::vector<std::vector<Shown>> cells = std::vector<std::vector<Shown>>(25, std::vector<Shown>(80));
-    bool pendingWrap = false;
-};
-
-constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void expectTerminalShowsModel(const MiniTerminal& terminal, const Console& console, const std::string& context) {
+void expectTerminalShowsModel(const VtTerminal& terminal, const Console& console, const std::string& context) {
+    EXPECT_EQ(terminal.faults(), std::vector<std::string>{}) << context;
     int mismatches = 0;
     for (int row = 1; row <= 25 && mismatches < 5; ++row) {
         for (int column = 1; column <= 80 && mismatches < 5; ++column) {
             const Cell& cell = console.cell(row, column);
-            const MiniTerminal::Shown expected{
-                std::string(cp437Glyph(cell.glyph)),
-                (cell.foreground & 8) + ansiOfPc[cell.foreground & 7], ansiOfPc[cell.background], cell.blink};
-            if (!(terminal.at(row, column) == expected)) {
+            const testing::TerminalCell expected{std::string(glyphText(cell.glyph)),
+                                                 testing::penOf(cell.foreground, cell.blink, cell.background)};
+            const testing::TerminalCell& shown = terminal.cell(row, column);
+            if (!(shown == expected)) {
                 ++mismatches;
-                ADD_FAILURE() << context << ": row " << row << " column " << column << " shows '"
-                              << terminal.at(row, column).glyph << "' in " << terminal.at(row, column).foreground
-                              << "/" << terminal.at(row, column).background;
+                ADD_FAILURE() << context << ": row " << row << " column " << column << " shows '" << shown.glyph
+                              << "' in " << shown.pen.foreground << "/" << shown.pen.background;
             }
         }
     }
+}
+
+// The model the renderers are held to behaves as a terminal: a glyph in the last column
+// waits to wrap, a line feed or a wrap on the last row scrolls the top row into the
+// history, and a wrapped line reads back as one.
+TEST(VtTerminalModel, WrapsAndScrollsAsATerminalDoes) {
+    VtTerminal terminal(2, 4);
+    terminal.play("abcd");
+    EXPECT_TRUE(terminal.waitingToWrap());
+    EXPECT_EQ(terminal.column(), 4);
+    terminal.play("e\r\n" + esc + "[94;41mf" + esc + "[0m\r\n\a");
+    EXPECT_EQ(terminal.faults(), std::vector<std::string>{});
+    EXPECT_EQ(terminal.bells(), 1);
+    ASSERT_EQ(terminal.history().size(), 2u);  // "abcd", then "e"
+    EXPECT_EQ(terminal.cell(1, 1).glyph, "f");
+    EXPECT_EQ(terminal.cell(1, 1).pen, (testing::Pen{testing::ansi::bright + testing::ansi::blue, testing::ansi::red, false}));
+    EXPECT_EQ(std::make_pair(terminal.row(), terminal.column()), std::make_pair(2, 1));
+    const auto lines = terminal.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 5u);  // abcd and e: one line, wrapped
+    EXPECT_EQ(lines[1].size(), 1u);
+    terminal.play(esc + "[3;1H" + esc + "[1J\x01");
+    EXPECT_EQ(terminal.faults().size(), 3u) << "a move off the terminal, a partial erase, a raw control byte";
 }
 
 TEST(VtRenderer, TheTerminalShowsTheModelAfterEveryWrite) {
@@ -338,7 +266,7 @@ TEST(VtRenderer, TheTerminalShowsTheModelAfterEveryWrite) {
         Writes writes;
         auto renderer = makeVtRenderer(writes.sink(), {25, 80});
         Console console(renderer.get());
-        MiniTerminal terminal;
+        VtTerminal terminal(25, 80);
         console.clearScreen();
         std::size_t seen = 0;
         for (int step = 0; step < 40; ++step) {
@@ -363,26 +291,26 @@ TEST(VtRenderer, TheTerminalShowsTheModelAfterEveryWrite) {
                     ASSERT_LE(writes.chunks.size(), before + 1) << "a present is one write at most";
                 }
                 while (seen < writes.chunks.size()) {
-                    terminal.feed(writes.chunks[seen++]);
+                    terminal.play(writes.chunks[seen++]);
                     // Should the process end here, the terminal is as the shell expects it.
-                    EXPECT_EQ(terminal.pen, MiniTerminal::Shown{}) << "attributes left set after a write";
+                    EXPECT_EQ(terminal.pen(), testing::Pen{}) << "attributes left set after a write";
                 }
                 expectTerminalShowsModel(terminal, console, "round " + std::to_string(round) + " step " + std::to_string(step));
                 if (!console.moveHeldBack()) {
-                    EXPECT_EQ(std::make_pair(terminal.row, terminal.column),
+                    EXPECT_EQ(std::make_pair(terminal.row(), terminal.column()),
                               std::make_pair(console.cursorRow(), console.cursorColumn()));
                 }
             }
         }
         console.finish();
-        while (seen < writes.chunks.size()) terminal.feed(writes.chunks[seen++]);
+        while (seen < writes.chunks.size()) terminal.play(writes.chunks[seen++]);
         expectTerminalShowsModel(terminal, console, "round " + std::to_string(round) + " at the end");
-        EXPECT_EQ(terminal.pen, MiniTerminal::Shown{});
+        EXPECT_EQ(terminal.pen(), testing::Pen{});
         if (!console.moveHeldBack()) {
             // At the start of the model's row, or of the row below it.
             const bool atStart = console.cursorColumn() == 1;
-            EXPECT_EQ(terminal.row, console.cursorRow() + (atStart ? 0 : 1));
-            EXPECT_EQ(terminal.column, 1);
+            EXPECT_EQ(terminal.row(), console.cursorRow() + (atStart ? 0 : 1));
+            EXPECT_EQ(terminal.column(), 1);
         }
     }
 }
@@ -449,6 +377,34 @@ TEST(PlainRenderer, WritesEachRowAsTheCursorLeavesIt) {
          },
          "abc\n\nError 53  at pgm-ctr: 227\n"},
         {"a last row of blanks adds nothing", [](Console& c) { c.showText("a\n   "); }, "a\n"},
+        {"a row left upward by VT and never come back to is there at the end",
+         [](Console& c) { c.showText("one\ntwo\v"); }, "one\ntwo\n"},
+        {"a row left upward by VT goes out at the next line end, in the order of the screen",
+         [](Console& c) {
+             c.showText("one\ntwo\nthree\v");
+             c.showLineEnd();
+             c.showText("next");
+         },
+         "one\ntwo\nthree\nnext\n"},
+        {"rows the cursor goes up over go out again only if written over",
+         [](Console& c) {
+             c.showText("top\nmid\nlow\x1e\x1eX");
+             c.present();
+         },
+         "top\nmid\nlow\ntopX\n"},
+        {"rows that go out together go in the order of the screen",
+         [](Console& c) { c.showText("a\nb\x1d\x1d\x1dz"); }, "a\na" + repeat(' ', 77) + "z\nb\n"},
+        {"a row left downward by a cursor code goes out with the next row left",
+         [](Console& c) { c.showText(
+                              "up\x1f"
+                              "down\n"); }, "up\n  down\n"},
+        {"a row left upward and scrolled off is written before the scroll",
+         [](Console& c) {
+             for (int i = 0; i < 22; ++i) c.showLineEnd();
+             c.showText("row 23\nrow 24\x1e");
+             c.showText("!\x1f\n");
+         },
+         repeat('\n', 22) + "row 23\nrow 23!\nrow 24\n"},
     };
     for (const auto& c : cases) {
         Writes writes;
@@ -497,7 +453,7 @@ TEST(PlainRenderer, ALongTranscriptGoesOutInLargeWritesWithNothingLost) {
 TEST(Cp437, EveryByteHasOneCharacterAndOnlyByte0SharesOne) {
     std::map<std::string, int> seen;
     for (int byte = 0; byte < 256; ++byte) {
-        const std::string glyph(cp437Glyph(static_cast<std::uint8_t>(byte)));
+        const std::string glyph(glyphText(static_cast<std::uint8_t>(byte)));
         ASSERT_FALSE(glyph.empty()) << byte;
         const auto lead = static_cast<unsigned char>(glyph[0]);
         // clang-format off
@@ -512,7 +468,7 @@ TEST(Cp437, EveryByteHasOneCharacterAndOnlyByte0SharesOne) {
             EXPECT_TRUE(seen.emplace(glyph, byte).second) << byte << " repeats " << seen[glyph];
         }
     }
-    EXPECT_EQ(cp437Glyph(0), " ");
+    EXPECT_EQ(glyphText(0), " ");
 }
 
 TEST(Cp437, KnownGlyphs) {
@@ -526,7 +482,7 @@ TEST(Cp437, KnownGlyphs) {
         {252, "\u207F"}, {254, "\u25A0"}, {255, "\u00A0"},
         // clang-format on
     };
-    for (const auto& [byte, expected] : cases) EXPECT_EQ(cp437Glyph(static_cast<std::uint8_t>(byte)), expected) << byte;
+    for (const auto& [byte, expected] : cases) EXPECT_EQ(glyphText(static_cast<std::uint8_t>(byte)), expected) << byte;
 }
 
 }  // namespace

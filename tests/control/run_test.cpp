@@ -21,8 +21,7 @@ class FinishCounter : public Renderer {
 public:
     int finishes = 0;
     void screenCleared(const Console&) override {}
-    void scrolled(const Console&) override {}
-    void rowLeft(const Console&, int) override {}
+    void rowLeft(const Console&, int, Leaving) override {}
     void beep(const Console&) override {}
     void finish(const Console&) override { ++finishes; }
 };

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "control/run.h"
+#include "support/rows_out.h"
 #include "support/scratch.h"
-#include "console/cp437.h"
+#include "support/vt_terminal.h"
 
 namespace tamrix {
 namespace {
@@ -46,61 +47,28 @@ std::string outputOf(const std::string& command) {
 
 bool tmuxInstalled() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 
-struct PaneCell {
-    std::string glyph;
-    int foreground = -1;  // ANSI 0..15, -1 for the terminal's own
-    int background = -1;
-    bool blink = false;
-    bool otherAttribute = false;
-};
+using testing::glyphText;
+using testing::TerminalCell;
+using testing::VtTerminal;
 
-// Reads `capture-pane -p -e -N`: one line per row, SGR sequences between the characters.
-std::vector<std::vector<PaneCell>> parsePane(const std::string& capture) {
-    std::vector<std::vector<PaneCell>> rows(1);
-    PaneCell pen;
-    std::size_t i = 0;
-    while (i < capture.size()) {
-        const auto byte = static_cast<unsigned char>(capture[i]);
-        if (byte == '\n') {
-            rows.emplace_back();
-            ++i;
-        } else if (byte == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
-            std::size_t end = i + 2;
-            while (end < capture.size() && !std::isalpha(static_cast<unsigned char>(capture[end]))) ++end;
-            const std::string parameters = capture.substr(i + 2, end - i - 2);
-            if (end < capture.size() && capture[end] == 'm') {
-                std::size_t start = 0;
-                while (start <= parameters.size()) {
-                    const std::size_t semicolon = std::min(parameters.find(';', start), parameters.size());
-                    const std::string p = parameters.substr(start, semicolon - start);
-                    const int v = p.empty() ? 0 : std::atoi(p.c_str());
-                    if (v == 0) pen = PaneCell{};
-                    else if (v == 5) pen.blink = true;
-                    else if (v == 25) pen.blink = false;
-                    else if (v >= 30 && v <= 37) pen.foreground = v - 30;
-                    else if (v >= 90 && v <= 97) pen.foreground = v - 90 + 8;
-                    else if (v == 39) pen.foreground = -1;
-                    else if (v >= 40 && v <= 47) pen.background = v - 40;
-                    else if (v == 49) pen.background = -1;
-                    else pen.otherAttribute = true;
-                    start = semicolon + 1;
-                }
-            }
-            i = end + 1;
+// Plays what `capture-pane -p -e` gives (a line per row, SGR sequences between the
+// characters) on a terminal `columns` wide with a row for every line, so that nothing
+// scrolls: its cells are the pane's, as captured.
+VtTerminal paneOf(const std::string& capture, int columns) {
+    std::string bytes;
+    int lines = 1;
+    for (const char c : capture) {
+        if (c == '\n') {
+            bytes += "\r\n";
+            ++lines;
         } else {
-            // clang-format off
-            const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
-            // clang-format on
-            PaneCell cell = pen;
-            cell.glyph = capture.substr(i, length);
-            rows.back().push_back(cell);
-            i += length;
+            bytes += c;
         }
     }
-    return rows;
+    VtTerminal pane(lines, columns);
+    pane.play(bytes);
+    return pane;
 }
-
-constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct PaneSize {
     int columns;
@@ -127,7 +95,6 @@ public:
     }
     ~TmuxRun() { tmux("kill-server"); }
 
-    // Waits for the program to end; false if it never does.
     // Waits for the program to end, and for tmux to have drawn all it wrote (the pane, with
     // its history, the same twice running); false if it never ends.
     bool waitForExit() {
@@ -195,32 +162,23 @@ std::string hostileInfo() {
     return info;
 }
 
-// Every row as the cursor leaves it, and the row it stands on at the end if that holds
-// anything: what a user is to see, line by line, on a terminal without room for the screen.
-class RowsLeft : public Renderer {
-public:
-    std::vector<Console::Row> rows;
-    void rowLeft(const Console& console, int row) override { rows.push_back(console.row(row)); }
-    void finish(const Console& console) override {
-        const Console::Row& last = console.row(console.cursorRow());
-        for (const Cell& cell : last) {
-            if (cell.glyph != ' ' && cell.glyph != 0) {
-                rows.push_back(last);
-                break;
-            }
-        }
-    }
-};
-
-bool sameCell(const PaneCell& got, const Cell& cell) {
-    return got.glyph == cp437Glyph(cell.glyph) && got.foreground == (cell.foreground & 8) + ansiOfPc[cell.foreground & 7] &&
-           got.background == ansiOfPc[cell.background] && got.blink == cell.blink && !got.otherAttribute;
+// The example view whose last line sends the cursor home (VT) before its line end: the
+// rows after it are written over the first ones, and the last line of the view is left
+// upward, never to be come back to.
+std::string homeAfterTheLastLine() {
+    std::string info = testing::readSourceFile("examples/info.txt");
+    info.insert(info.rfind("\r\n"), "\v");
+    return info;
 }
 
-std::string describe(const PaneCell& got, const Cell& cell) {
+TerminalCell expectedCell(const Cell& cell) {
+    return TerminalCell{std::string(glyphText(cell.glyph)), testing::penOf(cell.foreground, cell.blink, cell.background)};
+}
+
+std::string describe(const TerminalCell& got, const Cell& cell) {
     std::ostringstream out;
-    out << "pane shows '" << got.glyph << "' in ANSI " << got.foreground << " on " << got.background
-        << (got.blink ? " blinking" : "") << ", model has byte " << int(cell.glyph) << " in PC " << int(cell.foreground)
+    out << "pane shows '" << got.glyph << "' in ANSI " << got.pen.foreground << " on " << got.pen.background
+        << (got.pen.blink ? " blinking" : "") << ", model has byte " << int(cell.glyph) << " in PC " << int(cell.foreground)
         << " on " << int(cell.background) << (cell.blink ? " blinking" : "");
     return out.str();
 }
@@ -231,16 +189,15 @@ std::string describe(const PaneCell& got, const Cell& cell) {
 void expectScreen(const TmuxRun& run, const Console& model, PaneSize size) {
     const bool insideRow = model.cursorColumn() > 1 && !model.moveHeldBack();
     const int scrolled = insideRow && model.cursorRow() == size.rows ? 1 : 0;
-    const auto pane = parsePane(run.capture());
-    ASSERT_GE(pane.size(), static_cast<std::size_t>(size.rows));
+    const VtTerminal pane = paneOf(run.capture(), size.columns);
+    ASSERT_EQ(pane.faults(), std::vector<std::string>{});
+    ASSERT_GE(pane.rows(), size.rows);
     int mismatches = 0;
     for (int row = 1 + scrolled; row <= std::min(Console::rows, size.rows + scrolled); ++row) {
-        const auto& shown = pane[static_cast<std::size_t>(row - 1 - scrolled)];
-        ASSERT_EQ(shown.size(), static_cast<std::size_t>(size.columns)) << "row " << row;
         for (int column = 1; column <= Console::columns; ++column) {
             const Cell& cell = model.cell(row, column);
-            const PaneCell& got = shown[static_cast<std::size_t>(column - 1)];
-            if (!sameCell(got, cell) && ++mismatches <= 5) {
+            const TerminalCell& got = pane.cell(row - scrolled, column);
+            if (!(got == expectedCell(cell)) && ++mismatches <= 5) {
                 ADD_FAILURE() << "row " << row << " column " << column << ": " << describe(got, cell);
             }
         }
@@ -257,11 +214,10 @@ void expectScreen(const TmuxRun& run, const Console& model, PaneSize size) {
 // in order, each cell in its colours; blanks on black at the end of a row are not drawn.
 // Nothing follows them, and the cursor waits at the start of the row after the last.
 void expectLines(const TmuxRun& run, const std::vector<Console::Row>& rows, int columns) {
-    auto lines = parsePane(run.captureLines());
-    for (auto& line : lines) {
-        while (!line.empty() && line.back().glyph == " " && line.back().background == -1) line.pop_back();
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    // Wide enough that the captured lines, joined where they wrapped, do not wrap again.
+    const VtTerminal pane = paneOf(run.captureLines(), 1000);
+    ASSERT_EQ(pane.faults(), std::vector<std::string>{});
+    const std::vector<VtTerminal::Row> lines = pane.lines();
     // Empty rows at the end show only in where the cursor waits.
     std::size_t shownRows = rows.size();
     while (shownRows > 0 && std::all_of(rows[shownRows - 1].begin(), rows[shownRows - 1].end(), [](const Cell& cell) {
@@ -279,7 +235,7 @@ void expectLines(const TmuxRun& run, const std::vector<Console::Row>& rows, int 
         }
         ASSERT_EQ(lines[i].size(), length) << "line " << i + 1;
         for (std::size_t column = 0; column < length; ++column) {
-            if (!sameCell(lines[i][column], rows[i][column]) && ++mismatches <= 5) {
+            if (!(lines[i][column] == expectedCell(rows[i][column])) && ++mismatches <= 5) {
                 ADD_FAILURE() << "line " << i + 1 << " column " << column + 1 << ": "
                               << describe(lines[i][column], rows[i][column]);
             }
@@ -306,6 +262,7 @@ TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
     const TerminalCase cases[] = {
         {"a conversion", "2", testing::readSourceFile("examples/info.txt")},
         {"a conversion of a view with escape sequences in it", "1", hostileInfo()},
+        {"a conversion of a view that sends the cursor home", "2", homeAfterTheLastLine()},
         {"the usage screen", "-h", ""},
         {"a failure report: no info.txt", "1", ""},
     };
@@ -318,8 +275,8 @@ TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
                 inProcess.write("info.txt", c.info);
                 onTerminal.write("info.txt", c.info);
             }
-            RowsLeft rowsLeft;
-            Console model(&rowsLeft);
+            testing::RowsOut rowsOut(true);
+            Console model(&rowsOut);
             const int expectedStatus = runProgram(c.commandWord, model, inProcess.path());
 
             TmuxRun run(onTerminal, {c.commandWord}, size);
@@ -328,7 +285,7 @@ TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
             if (size.columns >= Console::columns && size.rows >= Console::lastOutputRow) {
                 expectScreen(run, model, size);
             } else {
-                expectLines(run, rowsLeft.rows, size.columns);
+                expectLines(run, rowsOut.rows, size.columns);
             }
         }
     }

@@ -59,19 +59,6 @@ TEST(LeftPart, TakesTheFirstCharactersOrAll) {
     EXPECT_EQ(failure.site, Site::sceneFileName);
 }
 
-TEST(CharFromCode, GivesOneByteForEveryCodeAndRefusesOthers) {
-    for (int code = 0; code <= 255; ++code) {
-        const Text text = charFromCode(code, site);
-        ASSERT_EQ(text.size(), 1u);
-        EXPECT_EQ(static_cast<unsigned char>(text[0]), code);
-    }
-    EXPECT_EQ(charFromCode(34, site), "\"");
-    for (int code : {-1, 256, 1000}) {
-        const auto failure = failureOf([&] { charFromCode(code, site); });
-        EXPECT_EQ(failure.error, RunError::invalidOperation) << code;
-    }
-}
-
 TEST(TextLength, CountsBytes) {
     EXPECT_EQ(textLength(""), 0);
     EXPECT_EQ(textLength(std::string("\0\0", 2)), 2);

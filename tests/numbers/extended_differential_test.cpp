@@ -361,14 +361,6 @@ TEST_F(Differential, RoundingAndConversions) {
             if (!sameBits(whole, fromHardware(std::nearbyint(static_cast<long double>(hx))))) report("roundToWholeEven " + show(x));
             if (!sameBits(floored, fromHardware(std::floor(static_cast<long double>(hx))))) report("floorToWhole " + show(x));
         }
-        // comparisons
-        const Extended y = source.near(x);
-        const long double hxv = toHardware(x), hyv = toHardware(y);
-        const std::partial_ordering want = hxv < hyv    ? std::partial_ordering::less
-                                           : hxv > hyv  ? std::partial_ordering::greater
-                                           : hxv == hyv ? std::partial_ordering::equivalent
-                                                        : std::partial_ordering::unordered;
-        if (compare(x, y) != want) report("compare " + show(x) + " " + show(y));
         // exact conversions from the stored formats
         const std::uint32_t fbits = static_cast<std::uint32_t>(source.bits());
         float f;

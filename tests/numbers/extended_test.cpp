@@ -162,31 +162,6 @@ TEST(Extended, ExactConstruction) {
     EXPECT_TRUE(sameBits(-Extended::zero(), Extended::zero(true)));
 }
 
-TEST(Extended, Compare) {
-    struct Case {
-        Extended a, b;
-        std::partial_ordering order;
-    };
-    const Case cases[] = {
-        {num(1), num(2), std::partial_ordering::less},
-        {num(-1), num(-2), std::partial_ordering::greater},
-        {num(-1), num(1), std::partial_ordering::less},
-        {Extended::zero(true), Extended::zero(false), std::partial_ordering::equivalent},
-        {Extended::zero(true), num(-1), std::partial_ordering::greater},
-        {fin(0, top | 1), num(1), std::partial_ordering::greater},
-        {num(0.5), num(1), std::partial_ordering::less},
-        {inf, maxFinite, std::partial_ordering::greater},
-        {Extended::infinity(true), -maxFinite, std::partial_ordering::less},
-        {inf, inf, std::partial_ordering::equivalent},
-        {nan, nan, std::partial_ordering::unordered},
-        {nan, num(1), std::partial_ordering::unordered},
-        {minPositive, Extended::zero(), std::partial_ordering::greater},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(compare(c.a, c.b), c.order) << ::testing::PrintToString(c.a) << " vs " << ::testing::PrintToString(c.b);
-    }
-}
-
 TEST(Extended, WholeNumbers) {
     struct Case {
         double x, floor, even;
@@ -285,10 +260,7 @@ TEST(Extended, Log2Of10IsCorrectlyRounded) {
     }
     // log2(10) is irrational: the bits past the round bit are never all zero.
     if (roundBit) ++bits;
-    const Extended l2t = log2Of10();
-    EXPECT_EQ(l2t.exponent(), 1);
-    EXPECT_EQ(l2t.significand(), bits);
-    EXPECT_EQ(l2t.significand(), 0xd49a784bcd1b8afeULL);
+    EXPECT_EQ(log2Of10Significand, bits);
 }
 
 // Division through a reciprocal against plain long division, on divisors of every shape.

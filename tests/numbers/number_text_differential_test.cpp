@@ -1,4 +1,4 @@
-// parseNumber and powerOfTen against plain versions of the same steps kept here: reading
+// parseNumber and the powers of ten against plain versions of the same steps kept here: reading
 // the text one character at a time, and scaling with the general-purpose operations of
 // Extended. The fast versions must give the same bits on every text.
 #include "numbers/number_text.h"
@@ -25,6 +25,17 @@
 
 namespace tamrix {
 namespace {
+
+// A power of ten as a value in [1, 2] and a power of two: 10^n is close to m * 2^e.
+struct PowerOfTen {
+    Extended m;
+    std::int32_t e = 0;
+};
+
+PowerOfTen powerOfTen(int n) {
+    const PowerOfTenParts parts = powerOfTenParts(n);
+    return PowerOfTen{Extended::fromParts(false, 0, parts.significand), parts.e};
+}
 
 bool sameBits(const Extended& a, const Extended& b) {
     return a.kind() == b.kind() && a.negative() == b.negative() && a.exponent() == b.exponent() &&
@@ -380,7 +391,8 @@ DecimalForm plainDigits(const Extended& x) {
     int scale = k - 15;
     const PowerOfTen p = powerOfTen(15 - k);
     Extended y = multiply(Extended::fromParts(false, e + p.e, x.significand()), p.m, flags);
-    if (compare(y, Extended::fromUint64(exactPowersOfTen[15])) < 0) {
+    const Extended limit = Extended::fromUint64(exactPowersOfTen[15]);
+    if (y.exponent() < limit.exponent() || (y.exponent() == limit.exponent() && y.significand() < limit.significand())) {
         y = multiply(y, Extended::fromInt64(10), flags);
         --scale;
     }
@@ -427,17 +439,17 @@ TEST(FormatNumberDifferential, SameDigitsAsTheGeneralOperations) {
     EXPECT_EQ(failures, 0);
 }
 
-// The plain steps of powerOfTen for n outside the exact table.
+// The plain steps of a power of ten for n outside the exact table.
 PowerOfTen plainPowerOfTen(int n) {
     ArithFlags flags;
-    const Extended t = multiply(Extended::fromInt64(n), log2Of10(), flags);
+    const Extended t = multiply(Extended::fromInt64(n), Extended::fromParts(false, 1, log2Of10Significand), flags);
     const Extended whole = floorToWhole(t);
     const Extended r = subtract(t, whole, flags);
     const Extended w = exp2Minus1(scaleByPowerOfTwo(r, -1, flags));
     const Extended v = add(w, Extended::fromInt64(1), flags);
     PowerOfTen p;
     p.m = multiply(v, v, flags);
-    p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole, Site::versionLine));
+    p.e = whole.isZero() ? 0 : static_cast<std::int32_t>(roundToInt16(whole).value());
     return p;
 }
 
@@ -461,22 +473,17 @@ TEST(PowerOfTenDifferential, SameFromManyThreadsAsStepByStep) {
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 8; ++thread) {
         threads.emplace_back([&, thread] {
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < 2; ++round) {
                 for (int k = 0; k <= 840; ++k) {
                     // Each thread walks the entries in an order of its own.
                     const int index = (k * (2 * thread + 1) + 97 * thread) % 841;
                     const int n = index - 420;
                     const PowerOfTen& e = expected[static_cast<std::size_t>(index)];
-                    if (round % 2 == 0) {
-                        const PowerOfTen p = powerOfTen(n);
-                        if (!sameBits(p.m, e.m) || p.e != e.e) ++mismatches;
-                    } else {
-                        // The parts of parseNumber, with the inverse kept beside each power.
-                        const PowerOfTenParts p = powerOfTenParts(n);
-                        if (p.significand != e.m.significand() || p.e != e.m.exponent() + e.e ||
-                            !(p.inverse == inverse128(e.m.significand()))) {
-                            ++mismatches;
-                        }
+                    // With the inverse kept beside each power, for the divisions of parseNumber.
+                    const PowerOfTenParts p = powerOfTenParts(n);
+                    if (p.significand != e.m.significand() || p.e != e.m.exponent() + e.e ||
+                        !(p.inverse == inverse128(e.m.significand()))) {
+                        ++mismatches;
                     }
                 }
             }

@@ -130,6 +130,13 @@ TEST(FormatNumber, BufferFormMatchesStringForm) {
     }
 }
 
+// The same number: both zero whatever their signs, or the same sign, exponent and significand.
+bool sameValue(const Extended& a, const Extended& b) {
+    if (a.isZero() || b.isZero()) return a.isZero() && b.isZero();
+    return a.kind() == b.kind() && a.negative() == b.negative() && a.exponent() == b.exponent() &&
+           a.significand() == b.significand();
+}
+
 struct ParseCase {
     std::string text;
     Extended value;
@@ -141,7 +148,7 @@ class ParseNumberTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseNumberTest, ReadsTheValue) {
     const ParseCase& c = GetParam();
     const Extended v = parseNumber(c.text);
-    EXPECT_TRUE(compare(v, c.value) == 0) << "text \"" << c.text << "\"";
+    EXPECT_TRUE(sameValue(v, c.value)) << "text \"" << c.text << "\"";
     EXPECT_EQ(v.negative(), c.value.negative()) << "sign, text \"" << c.text << "\"";
 }
 
@@ -194,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseNumberTest, ::testing::ValuesIn(parseCases(
 TEST(ParseNumber, NeverReadsPastItsText) {
     // The digits after the view's end must not be read.
     const std::string backing = "12345e3";
-    EXPECT_TRUE(compare(parseNumber(std::string_view(backing).substr(0, 3)), num(123)) == 0);
-    EXPECT_TRUE(compare(parseNumber(std::string_view(backing).substr(0, 6)), num(0)) == 0);  // "12345e"
+    EXPECT_TRUE(sameValue(parseNumber(std::string_view(backing).substr(0, 3)), num(123)));
+    EXPECT_TRUE(sameValue(parseNumber(std::string_view(backing).substr(0, 6)), num(0)));  // "12345e"
     const std::string hex = "&HFF";
-    EXPECT_TRUE(compare(parseNumber(std::string_view(hex).substr(0, 3)), num(15)) == 0);
+    EXPECT_TRUE(sameValue(parseNumber(std::string_view(hex).substr(0, 3)), num(15)));
 }
 
 struct StoredCase {
@@ -257,7 +264,7 @@ void PrintTo(const WholeCase& c, std::ostream* os) { *os << "text_" << nameOf(c.
 class RoundToInt16Test : public ::testing::TestWithParam<WholeCase> {};
 
 TEST_P(RoundToInt16Test, RoundsHalvesToEven) {
-    EXPECT_EQ(roundToInt16(parseNumber(GetParam().text), Site::commandWordVersion), GetParam().value)
+    EXPECT_EQ(roundToInt16(parseNumber(GetParam().text)), std::optional<std::int16_t>(GetParam().value))
         << GetParam().text;
 }
 
@@ -268,32 +275,27 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundToInt16Test,
                                            WholeCase{"-32768.5", -32768}, WholeCase{"32767.4", 32767},
                                            WholeCase{"&H8000", -32768}, WholeCase{"-0.5", 0}));
 
-TEST(RoundToInt16, RefusesOutOfRange) {
+TEST(RoundToInt16, GivesNothingOutOfRange) {
     for (const char* text : {"32767.5", "40000", "1e5", "-32768.6", "-32769", "1e300"}) {
-        try {
-            roundToInt16(parseNumber(text), Site::commandWordVersion);
-            ADD_FAILURE() << text;
-        } catch (const RunFailure& f) {
-            EXPECT_EQ(f.error, RunError::overflow) << text;
-            EXPECT_EQ(f.site, Site::commandWordVersion) << text;
-        }
+        EXPECT_EQ(roundToInt16(parseNumber(text)), std::nullopt) << text;
     }
+    EXPECT_EQ(roundToInt16(Extended::infinity()), std::nullopt);
+    EXPECT_EQ(roundToInt16(Extended::nan()), std::nullopt);
 }
 
 TEST(PowerOfTen, ExactTableAndScaledPowers) {
     // 10^3 = 1.953125 * 2^9, exact.
-    const PowerOfTen p3 = powerOfTen(3);
+    const PowerOfTenParts p3 = powerOfTenParts(3);
     EXPECT_EQ(p3.e, 9);
-    EXPECT_TRUE(compare(p3.m, Extended::fromDouble(1.953125)) == 0);
-    const PowerOfTen p18 = powerOfTen(18);
+    EXPECT_EQ(p3.significand, 0xFA00000000000000ULL);
+    const PowerOfTenParts p18 = powerOfTenParts(18);
     EXPECT_EQ(p18.e, 59);
-    ArithFlags flags;
-    EXPECT_TRUE(compare(scaleByPowerOfTwo(p18.m, p18.e, flags), Extended::fromUint64(1000000000000000000ULL)) == 0);
-    for (int n = -400; n <= 400; ++n) {
-        const PowerOfTen p = powerOfTen(n);
-        EXPECT_TRUE(compare(p.m, Extended::fromInt64(1)) >= 0) << n;
-        EXPECT_TRUE(compare(p.m, Extended::fromInt64(2)) <= 0) << n;
-    }
+    EXPECT_EQ(p18.significand, 1000000000000000000ULL << 4);
+    // 1.6 * 2^-4 by way of log2(10), one unit above the nearest: what the number texts were made with.
+    const PowerOfTenParts m1 = powerOfTenParts(-1);
+    EXPECT_EQ(m1.e, -4);
+    EXPECT_EQ(m1.significand, 0xCCCCCCCCCCCCCCCEULL);
+    for (int n = -400; n <= 400; ++n) EXPECT_NE(powerOfTenParts(n).significand >> 63, 0u) << n;
 }
 
 }  // namespace

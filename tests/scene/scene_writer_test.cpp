@@ -50,14 +50,12 @@ using Writer = void (*)(Console&, TextFiles&, const SceneGeometry&, const Output
 struct Version {
     const char* name;
     Writer write;
-    int lineCount;
     int versionColour;
     const char* versionText;
-    Site firstLine;  // the site of line 0
 };
 
-const Version v1{"version 1", writeSceneV1, 53, 25, "(for POV v1.0)", Site::sceneV1Line};
-const Version v2{"version 2", writeSceneV2, 56, 29, "(for POV v2.0)", Site::sceneV2Line};
+const Version v1{"version 1", writeSceneV1, 25, "(for POV v1.0)"};
+const Version v2{"version 2", writeSceneV2, 29, "(for POV v2.0)"};
 
 class SceneWriter : public ::testing::Test {
 protected:

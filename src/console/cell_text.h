@@ -1,7 +1,9 @@
-// The colours of a cell as SGR attributes: the PC colours 0..7 by name on the ANSI
-// colours (black, blue, green, cyan, red, magenta, brown as ANSI yellow, light grey as
-// ANSI white), 8..15 as the bright ones, blink as SGR 5. A Pen remembers what the
-// terminal was last set to, so that a change that changes nothing is not sent.
+// Cells as terminal text, for the screen drawn in place and for the lines: each glyph as
+// its code page 437 character in UTF-8, and the colours as SGR attributes: the PC colours
+// 0..7 by name on the ANSI colours (black, blue, green, cyan, red, magenta, brown as ANSI
+// yellow, light grey as ANSI white), 8..15 as the bright ones, blink as SGR 5. A Pen
+// remembers what the terminal was last set to, so that a change that changes nothing is
+// not sent.
 #pragma once
 
 #include <array>
