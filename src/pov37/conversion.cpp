@@ -1,0 +1,159 @@
+#include "pov37/conversion.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pov37/line_source.h"
+#include "pov37/pot_header.h"
+#include "pov37/scene_reader.h"
+#include "pov37/scene_v37.h"
+#include "pov37/staged_output.h"
+
+#ifndef TAMRIX_VERSION
+#define TAMRIX_VERSION "unknown"
+#endif
+
+namespace tamrix::pov37 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsInPov(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return end == ".pov";
+}
+
+// Refuses an output that is the scene file itself, by any name or link.
+void refuseInputAsOutput(const fs::path& output, const fs::path& scene) {
+    std::error_code error;
+    if (fs::equivalent(output, scene, error)) {
+        throw OutputFailure(output.generic_string() + " is the scene file itself; expected another output name (-o)");
+    }
+}
+
+// Looked at before the file is read, so that a long file is not read in vain; the commit
+// looks again.
+void refuseExisting(const fs::path& output, bool force) {
+    std::error_code error;
+    if (!force && fs::symlink_status(output, error).type() != fs::file_type::not_found && !error) {
+        throw OutputFailure(output.generic_string() + " exists; --force replaces it");
+    }
+}
+
+struct Converter {
+    const Options& options;
+    const LineSource& lines;
+    fs::path imageFolder;
+
+    std::string convert(const OldScene& scene) const {
+        const fs::path pot = imageFolder / scene.potName;
+        const FieldSize field = readFieldSize(pot, lines.where(scene.potLine));
+        ImageFiles files{scene.potName, scene.gifName};
+        if (options.images) {
+            files = {(fs::path(*options.images) / scene.potName).generic_string(),
+                     (fs::path(*options.images) / scene.gifName).generic_string()};
+        }
+        return sceneV37(scene, field, files);
+    }
+};
+
+std::unique_ptr<StagedFile> staged(const fs::path& output, const std::string& text) {
+    auto file = std::make_unique<StagedFile>(output);
+    file->write(text);
+    file->finishWriting();
+    return file;
+}
+
+int convertFile(const Options& options) {
+    const fs::path scenePath(options.scene);
+    const fs::path output = options.output ? fs::path(*options.output) : defaultOutput(scenePath);
+    const auto outputOf = [&](int n) { return options.allScenes ? numberedOutput(output, n) : output; };
+    if (!options.allScenes) {
+        refuseInputAsOutput(output, scenePath);
+        refuseExisting(output, options.force);
+    }
+
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(scenePath.string().c_str(), "rb"), &std::fclose);
+    if (!file) throw BadInput(options.scene + ": cannot open the scene file: " + std::strerror(errno));
+    LineSource lines(file.get(), options.scene);
+    SceneReader reader(lines);
+    const fs::path parent = scenePath.parent_path();
+    const Converter converter{options, lines, options.images ? fs::path(*options.images) : parent.empty() ? fs::path(".")
+                                                                                                          : parent};
+
+    std::vector<std::unique_ptr<StagedFile>> outputs;
+    OldScene scene;
+    OldScene chosen;
+    while (reader.next(scene)) {
+        if (options.allScenes) {
+            const fs::path target = outputOf(reader.scenesRead());
+            refuseInputAsOutput(target, scenePath);
+            refuseExisting(target, options.force);
+            outputs.push_back(staged(target, converter.convert(scene)));
+        } else {
+            chosen = scene;
+            if (reader.scenesRead() == options.sceneNumber) break;
+        }
+    }
+    if (!options.allScenes) {
+        if (options.sceneNumber > reader.scenesRead()) {
+            throw BadInput(lines.where() + "the file ends after " + std::to_string(reader.scenesRead()) +
+                           (reader.scenesRead() == 1 ? " scene" : " scenes") + "; expected scene " +
+                           std::to_string(options.sceneNumber) + " (--scene " + std::to_string(options.sceneNumber) + ")");
+        }
+        outputs.push_back(staged(output, converter.convert(chosen)));
+    }
+    for (const auto& staged : outputs) staged->commit(options.force);
+    return done;
+}
+
+}  // namespace
+
+fs::path defaultOutput(const fs::path& scene) {
+    std::string name = scene.filename().string();
+    if (endsInPov(name)) name.resize(name.size() - 4);
+    return scene.parent_path() / (name + "-pov37.pov");
+}
+
+fs::path numberedOutput(const fs::path& output, int n) {
+    std::string name = output.filename().string();
+    std::string number(1, '-');
+    number += std::to_string(n);
+    if (endsInPov(name)) {
+        name.insert(name.size() - 4, number);
+    } else {
+        name += number;
+    }
+    return output.parent_path() / name;
+}
+
+int runTool(const Options& options, std::ostream& out, std::ostream& errors) {
+    switch (options.job) {
+        case Job::help: out << usageText; return done;
+        case Job::version: out << "tamrix-pov37 " TAMRIX_VERSION "\n"; return done;
+        case Job::usageError:
+            errors << "tamrix-pov37: " << options.error << "\nTry 'tamrix-pov37 --help' for more information.\n";
+            return usage;
+        case Job::convert: break;
+    }
+    try {
+        return convertFile(options);
+    } catch (const BadInput& failure) {
+        errors << "tamrix-pov37: " << failure.what() << "\n";
+    } catch (const OutputFailure& failure) {
+        errors << "tamrix-pov37: " << failure.what() << "\n";
+    } catch (const std::bad_alloc&) {
+        errors << "tamrix-pov37: out of memory\n";
+    } catch (const fs::filesystem_error& failure) {
+        errors << "tamrix-pov37: " << failure.what() << "\n";
+    }
+    return badInput;
+}
+
+}  // namespace tamrix::pov37
