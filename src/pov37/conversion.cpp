@@ -84,8 +84,7 @@ int convertFile(const Options& options) {
     LineSource lines(file.get(), options.scene);
     SceneReader reader(lines);
     const fs::path parent = scenePath.parent_path();
-    const Converter converter{options, lines, options.images ? fs::path(*options.images) : parent.empty() ? fs::path(".")
-                                                                                                          : parent};
+    const Converter converter{options, lines, options.images ? fs::path(*options.images) : parent};
 
     std::vector<std::unique_ptr<StagedFile>> outputs;
     OldScene scene;

@@ -55,6 +55,7 @@ bool LineSource::next(std::string& line) {
         }
         line.push_back(static_cast<char>(byte));
     }
+    cutInLine_ = byte == EOF;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

@@ -20,6 +20,9 @@ public:
     long lineNumber() const { return lineNumber_; }  // of the line last returned
     const std::string& shownName() const { return shownName_; }
     bool empty() const { return lineNumber_ == 0; }
+    // True when the line last returned is the file's last and has no line end: a file cut
+    // in the middle of a line.
+    bool cutInLine() const { return cutInLine_; }
 
     // "NAME:LINE: " for messages about the current line.
     std::string where() const;
@@ -33,6 +36,7 @@ private:
     std::FILE* stream_;
     std::string shownName_;
     long lineNumber_ = 0;
+    bool cutInLine_ = false;
     char buffer_[64 * 1024];
     std::size_t size_ = 0;
     std::size_t at_ = 0;

@@ -118,7 +118,7 @@ std::string shown(const std::string& line) {
     return "\"" + text + "\"";
 }
 
-std::string expected(const LinePattern& pattern) { return "expected \"" + std::string(pattern.tokens) + "\""; }
+std::string expected(const LinePattern& pattern) { return "expected '" + std::string(pattern.tokens) + "'"; }
 
 // Matches the tokens of one line to a pattern; on a mismatch says what was wrong.
 bool matches(const std::vector<Token>& tokens, const LinePattern& pattern, std::vector<std::string>& values,
@@ -127,7 +127,7 @@ bool matches(const std::vector<Token>& tokens, const LinePattern& pattern, std::
     values.clear();
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (i == tokens.size()) {
-            problem = "the line ends early";
+            problem = "\"" + wanted[i] + "\" is missing at its end";
             return false;
         }
         const Token& token = tokens[i];
@@ -154,13 +154,13 @@ bool matches(const std::vector<Token>& tokens, const LinePattern& pattern, std::
         } else {
             const std::string text = token.kind == TokenKind::quoted ? "\"" + token.text + "\"" : token.text;
             if (text != wanted[i]) {
-                problem = "found \"" + text + "\"";
+                problem = "\"" + text + "\" stands where \"" + wanted[i] + "\" belongs";
                 return false;
             }
         }
     }
     if (tokens.size() > wanted.size()) {
-        problem = "\"" + tokens[wanted.size()].text + "\" follows";
+        problem = "\"" + tokens[wanted.size()].text + "\" follows its end";
         return false;
     }
     return true;
@@ -223,18 +223,21 @@ bool SceneReader::nextTokens(std::vector<Token>& tokens, const LinePattern* want
     return false;
 }
 
+BadInput SceneReader::cutShort(const OldScene& scene, const LinePattern& wanted, const char* where) const {
+    return BadInput(lines_.where() + where + " the scene begun on line " + std::to_string(scene.firstLine) +
+                    ", a scene cut short; " + expected(wanted));
+}
+
 void SceneReader::need(std::vector<Token>& tokens, const OldScene& scene, const LinePattern& wanted) {
-    if (!nextTokens(tokens, &wanted)) {
-        throw BadInput(lines_.where() + "the file ends inside the scene begun on line " + std::to_string(scene.firstLine) +
-                       ", a scene cut short; " + expected(wanted));
-    }
+    if (!nextTokens(tokens, &wanted)) throw cutShort(scene, wanted, "the file ends inside");
 }
 
 void SceneReader::take(const std::vector<Token>& tokens, OldScene& scene, const LinePattern& wanted) {
     std::vector<std::string> values;
     std::string problem;
     if (!matches(tokens, wanted, values, problem)) {
-        throw BadInput(lines_.where() + shown(line_) + ": " + expected(wanted) + " (" + problem + ")");
+        if (lines_.cutInLine()) throw cutShort(scene, wanted, "the file ends in the middle of this line, inside");
+        throw BadInput(lines_.where() + expected(wanted) + "; the line reads " + shown(line_) + ": " + problem);
     }
     store(scene, wanted.slot, values, lines_);
 }
@@ -248,11 +251,11 @@ bool SceneReader::next(OldScene& scene) {
         }
         if (comments_.insideComment()) {
             throw BadInput(lines_.where() + "the file ends inside the comment begun on line " +
-                           std::to_string(comments_.commentStart()) + ", a scene cut short; expected \"*/\" and a scene");
+                           std::to_string(comments_.commentStart()) + ", a scene cut short; expected '*/' and a scene");
         }
         if (scenesRead_ == 0) {
-            throw BadInput(lines_.where() + "the file ends without a scene; expected a scene that tamrix wrote, " +
-                           expected(includes[0]));
+            throw BadInput(lines_.where() + "the file ends without a scene; expected a scene that tamrix wrote, beginning '" +
+                           includes[0].tokens + "'");
         }
         return false;
     }
@@ -261,8 +264,9 @@ bool SceneReader::next(OldScene& scene) {
         std::vector<std::string> values;
         std::string problem;
         if (!matches(tokens, includes[0], values, problem)) {
-            throw BadInput(lines_.where() + shown(line_) + " is not a line of a scene that tamrix wrote; " +
-                           expected(includes[0]) + " (" + problem + ")");
+            if (lines_.cutInLine()) throw cutShort(scene, includes[0], "the file ends in the middle of this line, inside");
+            throw BadInput(lines_.where() + "not a scene that tamrix wrote: " + expected(includes[0]) +
+                           "; the line reads " + shown(line_));
         }
     }
     for (const LinePattern& pattern : std::span(includes).subspan(1)) {
@@ -282,8 +286,9 @@ bool SceneReader::next(OldScene& scene) {
         scene.version = 1;
         rest = version1;
     } else {
-        throw BadInput(lines_.where() + shown(line_) + ": expected \"" + version2[0].tokens + "\" or \"" +
-                       version1[0].tokens + "\" (" + problem + ")");
+        if (lines_.cutInLine()) throw cutShort(scene, version2[0], "the file ends in the middle of this line, inside");
+        throw BadInput(lines_.where() + expected(version2[0]) + " or '" + version1[0].tokens + "'; the line reads " +
+                       shown(line_) + ": " + problem);
     }
     store(scene, rest.front().slot, values, lines_);
     for (const LinePattern& pattern : rest.subspan(1)) {

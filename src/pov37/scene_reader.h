@@ -33,6 +33,7 @@ private:
     bool nextTokens(std::vector<Token>& tokens, const LinePattern* wanted);
     // The same where the scene must go on: the end of the file cuts it short.
     void need(std::vector<Token>& tokens, const OldScene& scene, const LinePattern& wanted);
+    BadInput cutShort(const OldScene& scene, const LinePattern& wanted, const char* where) const;
     // Matches the line to what it must be and keeps its values.
     void take(const std::vector<Token>& tokens, OldScene& scene, const LinePattern& wanted);
 
