@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "pov37/line_source.h"
-#include "pov37/pot_header.h"
 #include "pov37/scene_reader.h"
 #include "pov37/scene_v37.h"
 #include "pov37/staged_output.h"
@@ -48,18 +47,13 @@ void refuseExisting(const fs::path& output, bool force) {
 
 struct Converter {
     const Options& options;
-    const LineSource& lines;
-    fs::path imageFolder;
 
+    // The ray tracer reads the field's size from the pot file itself, so the images need
+    // not be there yet; the scene names them in --images DIR, or alone.
     std::string convert(const OldScene& scene) const {
-        const fs::path pot = imageFolder / scene.potName;
-        const FieldSize field = readFieldSize(pot, lines.where(scene.potLine));
-        ImageFiles files{scene.potName, scene.gifName};
-        if (options.images) {
-            files = {(fs::path(*options.images) / scene.potName).generic_string(),
-                     (fs::path(*options.images) / scene.gifName).generic_string()};
-        }
-        return sceneV37(scene, field, files);
+        if (!options.images) return sceneV37(scene, {scene.potName, scene.gifName});
+        const fs::path folder(*options.images);
+        return sceneV37(scene, {(folder / scene.potName).generic_string(), (folder / scene.gifName).generic_string()});
     }
 };
 
@@ -83,8 +77,7 @@ int convertFile(const Options& options) {
     if (!file) throw BadInput(options.scene + ": cannot open the scene file: " + std::strerror(errno));
     LineSource lines(file.get(), options.scene);
     SceneReader reader(lines);
-    const fs::path parent = scenePath.parent_path();
-    const Converter converter{options, lines, options.images ? fs::path(*options.images) : parent};
+    const Converter converter{options};
 
     std::vector<std::unique_ptr<StagedFile>> outputs;
     OldScene scene;

@@ -18,9 +18,7 @@ struct OldScene {
     std::string fieldHeightScale;  // the height field's scale
     std::string imageHeightScale;  // the texture's scale
     std::string potName;           // as the scene gives it, folder taken off
-    long potLine = 0;
     std::string gifName;
-    long gifLine = 0;
     std::array<std::string, 2> whiteLight;  // second and third coordinate; the first is 0.0
     std::array<std::string, 3> grayLight;
 };

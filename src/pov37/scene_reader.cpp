@@ -175,12 +175,10 @@ void store(OldScene& scene, Slot slot, const std::vector<std::string>& values, c
         case Slot::lookAt: scene.lookAt = {values[0], values[1], values[2]}; break;
         case Slot::potName:
             scene.potName = plainFileName(values[0], lines.where());
-            scene.potLine = lines.lineNumber();
             break;
         case Slot::fieldScale: scene.fieldHeightScale = values[0]; break;
         case Slot::gifName:
             scene.gifName = plainFileName(values[0], lines.where());
-            scene.gifLine = lines.lineNumber();
             break;
         case Slot::imageScale: scene.imageHeightScale = values[0]; break;
         case Slot::whiteLight: scene.whiteLight = {values[0], values[1]}; break;

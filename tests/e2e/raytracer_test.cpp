@@ -57,7 +57,8 @@ constexpr int height = 60;
 
 struct Rendered {
     Image image;
-    std::string log;  // POV-Ray's standard error
+    std::string log;    // POV-Ray's standard error
+    std::string scene;  // the 3.7 scene rendered
 };
 
 // Converts the view in a fresh folder with the given command word, has tamrix-pov37 write
@@ -79,17 +80,19 @@ Rendered render(const std::string& povray, const std::string& viewFolder, const 
         dir.path());
     EXPECT_TRUE(traced.exited);
     EXPECT_EQ(traced.status, 0) << traced.err;
-    return {readPpm(dir.read(baseName + ".ppm")), traced.err};
+    return {readPpm(dir.read(baseName + ".ppm")), traced.err, dir.read(baseName + "-pov37.pov")};
 }
 
-// POV-Ray's parse warnings, one a line, from its messages.
+// POV-Ray's parse warnings, one a line, from its messages: all but "Camera vectors are not
+// perpendicular", which the half-pixel shift of the camera brings on purpose.
 std::vector<std::string> warnings(const std::string& log) {
     std::vector<std::string> found;
     for (std::size_t at = 0; at < log.size();) {
         std::size_t end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();
         const std::string line = log.substr(at, end - at);
-        if (line.find("Warning:") != std::string::npos || line.find("Possible Parse Error") != std::string::npos) {
+        const bool warning = line.find("Warning:") != std::string::npos || line.find("Possible Parse Error") != std::string::npos;
+        if (warning && line.find("Camera vectors are not") == std::string::npos) {
             found.push_back(line);
         }
         at = end + 1;
@@ -133,27 +136,31 @@ TEST_P(RayTracer, RendersALitField) {
     expectLitField(render(*program, fixtures, "height.gif", "colour.gif", "field", GetParam()).image);
 }
 
-// The example the README renders, with the README's options: no parse warning.
+// The example the README renders, with the README's options: no parse warning but the
+// camera's, which the README explains.
 TEST_P(RayTracer, RendersTheShippedExampleWithoutAWarning) {
     const auto program = povray();
     if (!program) GTEST_SKIP() << "povray is not installed";
     const Rendered rendered = render(*program, "examples/", "mandel.pot", "mandel.gif", "mandel", GetParam(), 640, 480);
     EXPECT_EQ(warnings(rendered.log), std::vector<std::string>{}) << rendered.log;
+    EXPECT_NE(rendered.log.find("Camera vectors are not"), std::string::npos) << "the README explains a warning no longer seen";
     EXPECT_EQ(rendered.image.width, 640);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, RayTracer, ::testing::Values(1, 2),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
 
-// Both scene versions of a view show the same picture, to the pixel.
+// Both scene versions of a view show the same picture: tamrix-pov37 writes the same 3.7
+// scene for both. (The pictures are compared through the scene: with several threads, 3.7
+// may shade a pixel differently from one render of a scene to the next.)
 TEST(RayTracerVersions, BothVersionsShowTheSamePicture) {
     const auto program = povray();
     if (!program) GTEST_SKIP() << "povray is not installed";
-    const Image v2 = render(*program, fixtures, "height.gif", "colour.gif", "field", 2).image;
-    const Image v1 = render(*program, fixtures, "height.gif", "colour.gif", "field", 1).image;
-    expectLitField(v2);
-    EXPECT_EQ(v1.width, v2.width);
-    EXPECT_TRUE(v1.pixels == v2.pixels);
+    const Rendered v2 = render(*program, fixtures, "height.gif", "colour.gif", "field", 2);
+    const Rendered v1 = render(*program, fixtures, "height.gif", "colour.gif", "field", 1);
+    expectLitField(v2.image);
+    EXPECT_FALSE(v2.scene.empty());
+    EXPECT_EQ(v1.scene, v2.scene);
 }
 
 }  // namespace

@@ -184,23 +184,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
     });
 // clang-format on
 
-TEST_F(Pov37, RefusesAMissingOrFalseHeightField) {
-    dir.write("in.pov", version2);
+// The ray tracer reads the field's size from the pot file: the tool needs no image, and
+// writes the same scene whether they are there or not.
+TEST_F(Pov37, NeedsNoImageToWriteTheScene) {
+    dir.write("ridge_01.pov", version2);
     std::filesystem::remove(dir / "ridge_01.pot");
-    ToolRun result = run({"in.pov"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "tamrix-pov37: in.pov:30: cannot open the height field ridge_01.pot: No such file or directory; "
-              "expected it beside the scene, or in the folder --images names\n");
-    EXPECT_FALSE(dir.exists("in-pov37.pov"));
-
-    dir.write("ridge_01.pot", "P6\n160 120\n255\n");
-    result = run({"in.pov"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "tamrix-pov37: in.pov:30: the height field ridge_01.pot is not a pot file; "
-              "expected a GIF image (GIF87a or GIF89a) of the 16-bit heights\n");
-    EXPECT_FALSE(dir.exists("in-pov37.pov"));
+    std::filesystem::remove(dir / "ridge_01.gif");
+    const ToolRun result = run({"ridge_01.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.read("ridge_01-pov37.pov"), readSourceFile("tests/pov37/golden/ridge_01-pov37.pov"));
 }
 
 // --- The command line -----------------------------------------------------------------
