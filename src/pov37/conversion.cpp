@@ -10,6 +10,7 @@
 #include "pov37/scene_reader.h"
 #include "pov37/scene_v37.h"
 #include "pov37/staged_output.h"
+#include "pov37/utf8_path.h"
 
 #ifndef TAMRIX_VERSION
 #define TAMRIX_VERSION "unknown"
@@ -32,7 +33,7 @@ bool endsInPov(const std::string& name) {
 void refuseInputAsOutput(const fs::path& output, const fs::path& scene) {
     std::error_code error;
     if (fs::equivalent(output, scene, error)) {
-        throw OutputFailure(output.generic_string() + " is the scene file itself; expected another output name (-o)");
+        throw OutputFailure(textOf(output) + " is the scene file itself; expected another output name (-o)");
     }
 }
 
@@ -41,7 +42,7 @@ void refuseInputAsOutput(const fs::path& output, const fs::path& scene) {
 void refuseExisting(const fs::path& output, bool force) {
     std::error_code error;
     if (!force && fs::symlink_status(output, error).type() != fs::file_type::not_found && !error) {
-        throw OutputFailure(output.generic_string() + " exists; --force replaces it");
+        throw OutputFailure(textOf(output) + " exists; --force replaces it");
     }
 }
 
@@ -52,8 +53,10 @@ struct Converter {
     // not be there yet; the scene names them in --images DIR, or alone.
     std::string convert(const OldScene& scene) const {
         if (!options.images) return sceneV37(scene, {scene.potName, scene.gifName});
-        const fs::path folder(*options.images);
-        return sceneV37(scene, {(folder / scene.potName).generic_string(), (folder / scene.gifName).generic_string()});
+        // The names stay bytes, as the old scene has them: joined as text, not as paths.
+        std::string folder = textOf(pathOf(*options.images));
+        if (folder.back() != '/') folder += '/';
+        return sceneV37(scene, {folder + scene.potName, folder + scene.gifName});
     }
 };
 
@@ -65,15 +68,15 @@ std::unique_ptr<StagedFile> staged(const fs::path& output, const std::string& te
 }
 
 int convertFile(const Options& options) {
-    const fs::path scenePath(options.scene);
-    const fs::path output = options.output ? fs::path(*options.output) : defaultOutput(scenePath);
+    const fs::path scenePath = pathOf(options.scene);
+    const fs::path output = options.output ? pathOf(*options.output) : defaultOutput(scenePath);
     const auto outputOf = [&](int n) { return options.allScenes ? numberedOutput(output, n) : output; };
     if (!options.allScenes) {
         refuseInputAsOutput(output, scenePath);
         refuseExisting(output, options.force);
     }
 
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(scenePath.string().c_str(), "rb"), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(scenePath), &std::fclose);
     if (!file) throw BadInput(options.scene + ": cannot open the scene file: " + std::strerror(errno));
     LineSource lines(file.get(), options.scene);
     SceneReader reader(lines);
@@ -108,13 +111,13 @@ int convertFile(const Options& options) {
 }  // namespace
 
 fs::path defaultOutput(const fs::path& scene) {
-    std::string name = scene.filename().string();
+    std::string name = textOf(scene.filename());
     if (endsInPov(name)) name.resize(name.size() - 4);
-    return scene.parent_path() / (name + "-pov37.pov");
+    return scene.parent_path() / pathOf(name + "-pov37.pov");
 }
 
 fs::path numberedOutput(const fs::path& output, int n) {
-    std::string name = output.filename().string();
+    std::string name = textOf(output.filename());
     std::string number(1, '-');
     number += std::to_string(n);
     if (endsInPov(name)) {
@@ -122,7 +125,7 @@ fs::path numberedOutput(const fs::path& output, int n) {
     } else {
         name += number;
     }
-    return output.parent_path() / name;
+    return output.parent_path() / pathOf(name);
 }
 
 int runTool(const Options& options, std::ostream& out, std::ostream& errors) {

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "pov37/utf8_path.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -33,7 +35,7 @@ int closeDescriptor(int fd) { return close(fd); }
 #endif
 
 std::string failure(const std::filesystem::path& path, const char* what, int error) {
-    return "cannot " + std::string(what) + " " + path.generic_string() + ": " + std::strerror(error);
+    return "cannot " + std::string(what) + " " + textOf(path) + ": " + std::strerror(error);
 }
 
 }  // namespace
@@ -43,11 +45,11 @@ StagedFile::StagedFile(std::filesystem::path target) : target_(std::move(target)
     const std::filesystem::path folder = target_.parent_path();
     for (int attempt = 0; descriptor_ < 0; ++attempt) {
         std::string name(".");
-        name += target_.filename().string();
+        name += textOf(target_.filename());
         name += '.';
         name += std::to_string(random() % 1000000000u);
         name += ".tmp";
-        staged_ = folder / name;
+        staged_ = folder / pathOf(name);
         descriptor_ = openNew(staged_);
         if (descriptor_ < 0 && (errno != EEXIST || attempt == 100)) throw OutputFailure(failure(target_, "write", errno));
     }
@@ -89,9 +91,9 @@ void StagedFile::commit(bool replace) {
     if (!MoveFileExW(staged_.c_str(), target_.c_str(), flags)) {
         const DWORD error = GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-            throw OutputFailure(target_.generic_string() + " exists; --force replaces it");
+            throw OutputFailure(textOf(target_) + " exists; --force replaces it");
         }
-        throw OutputFailure("cannot write " + target_.generic_string() + ": Windows error " + std::to_string(error));
+        throw OutputFailure("cannot write " + textOf(target_) + ": Windows error " + std::to_string(error));
     }
 #else
     if (!replace) {
@@ -101,11 +103,11 @@ void StagedFile::commit(bool replace) {
             committed_ = true;
             return;
         }
-        if (errno == EEXIST) throw OutputFailure(target_.generic_string() + " exists; --force replaces it");
+        if (errno == EEXIST) throw OutputFailure(textOf(target_) + " exists; --force replaces it");
         // A file system without hard links: look, then rename.
         struct stat status;
         if (lstat(target_.c_str(), &status) == 0) {
-            throw OutputFailure(target_.generic_string() + " exists; --force replaces it");
+            throw OutputFailure(textOf(target_) + " exists; --force replaces it");
         }
     }
     if (std::rename(staged_.c_str(), target_.c_str()) != 0) throw OutputFailure(failure(target_, "write", errno));
