@@ -43,13 +43,13 @@ struct ToolLimits {
     std::optional<rlim_t> fileSize;      // RLIMIT_FSIZE; SIGXFSZ stays at its default
 };
 
-inline ToolRun runTool(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-                       const ToolLimits& limits = {}) {
+inline ToolRun runBuilt(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& directory, const ToolLimits& limits = {}) {
     const ScratchDir capture;
     const std::string outPath = (capture / "stdout").string();
     const std::string errPath = (capture / "stderr").string();
     std::vector<std::string> words = launcherWords();
-    words.push_back(TAMRIX_POV37);
+    words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -83,6 +83,11 @@ inline ToolRun runTool(const std::vector<std::string>& arguments, const std::fil
     result.out = capture.read("stdout");
     result.err = capture.read("stderr");
     return result;
+}
+
+inline ToolRun runTool(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                       const ToolLimits& limits = {}) {
+    return runBuilt(TAMRIX_POV37, arguments, directory, limits);
 }
 
 }  // namespace tamrix::testing

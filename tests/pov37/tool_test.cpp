@@ -86,6 +86,18 @@ TEST_F(Pov37, WritesTheGoldenSceneOfAVersion1AndAVersion2Scene) {
     }
 }
 
+// tamrix 1 and tamrix 2 on one view: the same 3.7 scene, so the same picture.
+TEST_F(Pov37, WritesOneSceneForBothLanguagesOfAView) {
+    dir.write("info.txt", readSourceFile("examples/info.txt"));
+    ASSERT_EQ(testing::runBuilt(TAMRIX_BINARY, {"1"}, dir.path()).status, 0);
+    ASSERT_EQ(run({"-o", "from1.pov", "mandel.pov"}).status, 0);
+    std::filesystem::remove(dir / "mandel.pov");
+    ASSERT_EQ(testing::runBuilt(TAMRIX_BINARY, {"2"}, dir.path()).status, 0);
+    ASSERT_EQ(run({"-o", "from2.pov", "mandel.pov"}).status, 0);
+    EXPECT_EQ(dir.read("from1.pov"), dir.read("from2.pov"));
+    EXPECT_NE(dir.read("from1.pov").find("pot \"mandel.pot\""), std::string::npos);
+}
+
 // The same scene in any of the forms a user's file may take gives the same bytes.
 TEST_F(Pov37, ReadsTheSameSceneInEveryFormAlike) {
     const std::string header = firstLines(version2, 11);
