@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,6 +130,8 @@ struct BadFile {
     std::function<std::string()> bytes;
     std::string message;  // standard error, whole
 };
+
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.label; }
 
 class BadInputTable : public Pov37, public ::testing::WithParamInterface<BadFile> {};
 
