@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -55,6 +56,22 @@ Image readPpm(const std::string& bytes) {
 constexpr int width = 80;
 constexpr int height = 60;
 
+// tamrix-pov37 started as the converter is: through the emulator a cross-built program
+// runs under, whose command words TAMRIX_TEST_LAUNCHER holds.
+testing::ProcessResult runPov37(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
+    std::vector<std::string> words;
+    if (const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER")) {
+        std::istringstream split(launcher);
+        for (std::string word; split >> word;) words.push_back(word);
+    }
+    if (words.empty()) return testing::runProcess(TAMRIX_POV37, arguments, directory);
+    const std::string program = words.front();
+    words.erase(words.begin());
+    words.push_back(TAMRIX_POV37);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return testing::runProcess(program, words, directory);
+}
+
 struct Rendered {
     Image image;
     std::string log;    // POV-Ray's standard error
@@ -72,7 +89,7 @@ Rendered render(const std::string& povray, const std::string& viewFolder, const 
     dir.write(baseName + ".gif", testing::readSourceFile(viewFolder + gifFile));
     const auto conversion = testing::runProcess(TAMRIX_BINARY, {std::to_string(version)}, dir.path());
     EXPECT_EQ(conversion.status, 0) << conversion.out;
-    const auto tool = testing::runProcess(TAMRIX_POV37, {baseName + ".pov"}, dir.path());
+    const auto tool = runPov37({baseName + ".pov"}, dir.path());
     EXPECT_EQ(tool.status, 0) << tool.err;
 
     const auto traced = testing::runProcess(
