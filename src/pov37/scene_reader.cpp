@@ -1,5 +1,6 @@
 #include "pov37/scene_reader.h"
 
+#include <algorithm>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -275,15 +276,19 @@ bool SceneReader::next(OldScene& scene) {
     // The camera's location tells the language: commas in version 2, blanks in version 1.
     need(tokens, scene, version2[0]);
     std::vector<std::string> values;
-    std::string problem;
+    std::string problem2;
+    std::string problem1;
     std::span<const LinePattern> rest;
-    if (matches(tokens, version2[0], values, problem)) {
+    if (matches(tokens, version2[0], values, problem2)) {
         scene.version = 2;
         rest = version2;
-    } else if (std::string ignored; matches(tokens, version1[0], values, ignored)) {
+    } else if (matches(tokens, version1[0], values, problem1)) {
         scene.version = 1;
         rest = version1;
     } else {
+        // Told by the language the line looks like: a comma makes it version 2.
+        const bool commas = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.text == ","; });
+        const std::string& problem = commas ? problem2 : problem1;
         if (lines_.cutInLine()) throw cutShort(scene, version2[0], "the file ends in the middle of this line, inside");
         throw BadInput(lines_.where() + expected(version2[0]) + " or '" + version1[0].tokens + "'; the line reads " +
                        shown(line_) + ": " + problem);

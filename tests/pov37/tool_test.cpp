@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
         "tamrix-pov37: in.pov:52: the file ends inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N N N > color Gray30 } }'\n"},
     BadFile{"exponent the ray tracer cannot read", [] { return replaced(version2, "-512 ,", "-5.12D+002 ,"); },
         "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 80 ,-5.12D+002 , 420 >\": \"-5.12D+002\" is not a number the ray tracer reads\n"},
+    BadFile{"an exponent in the other language", [] { return replaced(version1, "< 320  192 -120 >", "< 320  1.92D+002 -120 >"); },
+        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 320  1.92D+002 -120 >\": \"1.92D+002\" is not a number the ray tracer reads\n"},
     BadFile{"two points", [] { return replaced(version1, "1.299999952316284", "1.2999.99"); },
         "tamrix-pov37: in.pov:18: expected 'direction < 0.0 0.0 N >'; the line reads \"direction <0.0 0.0  1.2999.99 >\": \"1.2999.99\" is not a number the ray tracer reads\n"},
     BadFile{"too large", [] { return replaced(version1, "scale <640.0  1024  480.0>", "scale <640.0  1E+999  480.0>"); },
