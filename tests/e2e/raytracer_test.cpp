@@ -1,12 +1,13 @@
 // The scenes as their real client reads them: converted from a small view, pointed at two
-// small committed images, edited for POV-Ray 3.7 as the README says, and rendered in the
-// language version the scene was written for.
+// small committed images, turned into a POV-Ray 3.7 scene by tamrix-pov37 and rendered by
+// POV-Ray 3.7 with nothing but the README's options.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,39 +19,6 @@ namespace tamrix {
 namespace {
 
 using testing::ScratchDir;
-
-// The edits the README gives for POV-Ray 3.7, made the way it gives them: the files lie
-// beside the scene instead of in c:\fractint; water_level goes before the height field's
-// scale; and a version 1 scene gets the turn that lays its image onto the field, since 3.7
-// ignores the orientation vector of the old image_map.
-std::string editedFor37(std::string scene, int version, bool turnImage = true) {
-    for (std::size_t at; (at = scene.find("c:\\fractint\\")) != std::string::npos;) scene.erase(at, 12);
-
-    const std::string water = "        water_level 0.0\r\n";
-    const std::size_t at = scene.find(water);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no water_level line";
-        return scene;
-    }
-    scene.erase(at, water.size());
-    const std::size_t scale = scene.rfind("        scale <", at);
-    if (scale == std::string::npos) {
-        ADD_FAILURE() << "no scale line before water_level";
-        return scene;
-    }
-    scene.insert(scale, water);
-
-    if (version != 2 && turnImage) {
-        const std::size_t map = scene.find("       image_map ");
-        const std::size_t next = map == std::string::npos ? map : scene.find("\r\n", map);
-        if (next == std::string::npos) {
-            ADD_FAILURE() << "no image_map line";
-            return scene;
-        }
-        scene.insert(next + 2, "       rotate <90, 0, 0>\r\n");
-    }
-    return scene;
-}
 
 struct Image {
     int width = 0;
@@ -88,28 +56,59 @@ Image readPpm(const std::string& bytes) {
 constexpr int width = 80;
 constexpr int height = 60;
 
-// Converts the view in a fresh folder with the given command word, edits the scene for 3.7
-// and renders it in the language the scene was written for. The images are copied in
-// under the names the scene refers to.
-Image render(const std::string& povray, const std::string& viewFolder, const std::string& potFile,
-             const std::string& gifFile, const std::string& baseName, int version, bool turnImage = true) {
+testing::Outcome runPov37(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
+    std::vector<std::string> command{TAMRIX_POV37};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    testing::Limits errorsApart;
+    errorsApart.separateErrors = true;
+    return testing::run(command, directory, errorsApart);
+}
+
+struct Rendered {
+    Image image;
+    std::string log;    // POV-Ray's standard error
+    std::string scene;  // the 3.7 scene rendered
+};
+
+// Converts the view in a fresh folder with the given command word, has tamrix-pov37 write
+// its 3.7 scene and renders that as the README does, here at a small size and to PPM. The
+// images are copied in under the names the scene refers to.
+Rendered render(const std::string& povray, const std::string& viewFolder, const std::string& potFile,
+                const std::string& gifFile, const std::string& baseName, int version, int w = width, int h = height) {
     ScratchDir dir;
     dir.write("info.txt", testing::readSourceFile(viewFolder + "info.txt"));
     dir.write(baseName + ".pot", testing::readSourceFile(viewFolder + potFile));
     dir.write(baseName + ".gif", testing::readSourceFile(viewFolder + gifFile));
     const auto conversion = testing::run({TAMRIX_BINARY, std::to_string(version)}, dir.path());
     EXPECT_EQ(conversion.status, 0) << conversion.out;
-    dir.write("scene.pov", editedFor37(dir.read(baseName + ".pov"), version, turnImage));
+    const auto tool = runPov37({baseName + ".pov"}, dir.path());
+    EXPECT_EQ(tool.status, 0) << tool.err;
 
-    const std::string language = version == 2 ? "+MV2.0" : "+MV1.0";
     testing::Limits errorsApart;
     errorsApart.separateErrors = true;
     const auto traced = testing::run(
-        {povray, "+Iscene.pov", "+Oscene.ppm", "+FP", "+W" + std::to_string(width), "+H" + std::to_string(height), language, "-D"},
+        {povray, "+I" + baseName + "-pov37.pov", "+O" + baseName + ".ppm", "+FP", "+W" + std::to_string(w), "+H" + std::to_string(h), "-D"},
         dir.path(), errorsApart);
     EXPECT_TRUE(traced.exited);
     EXPECT_EQ(traced.status, 0) << traced.err;
-    return readPpm(dir.read("scene.ppm"));
+    return {readPpm(dir.read(baseName + ".ppm")), traced.err, dir.read(baseName + "-pov37.pov")};
+}
+
+// POV-Ray's parse warnings, one a line, from its messages: all but "Camera vectors are not
+// perpendicular", which the half-pixel shift of the camera brings on purpose.
+std::vector<std::string> warnings(const std::string& log) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        const bool warning = line.find("Warning:") != std::string::npos || line.find("Possible Parse Error") != std::string::npos;
+        if (warning && line.find("Camera vectors are not") == std::string::npos) {
+            found.push_back(line);
+        }
+        at = end + 1;
+    }
+    return found;
 }
 
 // The field lit, not a blank or one-coloured picture: a good part of it away from black,
@@ -130,19 +129,6 @@ void expectLitField(const Image& image) {
     EXPECT_GT(shades.size(), 50u);
 }
 
-// The share of pixels whose colours differ by at most a few steps in every channel.
-double agreement(const Image& a, const Image& b) {
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
-    int same = 0;
-    for (std::size_t i = 0; i + 2 < a.pixels.size(); i += 3) {
-        bool close = true;
-        for (std::size_t k = i; k < i + 3; ++k)
-            close = close && std::abs(static_cast<unsigned char>(a.pixels[k]) - static_cast<unsigned char>(b.pixels[k])) <= 8;
-        same += close ? 1 : 0;
-    }
-    return static_cast<double>(same) / static_cast<double>(a.pixels.size() / 3);
-}
-
 std::optional<std::string> povray() {
     const auto found = testing::findOnPath("povray");
     if (!found) return std::nullopt;
@@ -158,35 +144,34 @@ class RayTracer : public ::testing::TestWithParam<int> {};
 TEST_P(RayTracer, RendersALitField) {
     const auto program = povray();
     if (!program) GTEST_SKIP() << "povray is not installed";
-    expectLitField(render(*program, fixtures, "height.gif", "colour.gif", "field", GetParam()));
+    expectLitField(render(*program, fixtures, "height.gif", "colour.gif", "field", GetParam()).image);
 }
 
-// The example the README renders: its height field and image as the scenes name them.
-TEST_P(RayTracer, RendersTheShippedExample) {
+// The example the README renders, with the README's options: no parse warning but the
+// camera's, which the README explains.
+TEST_P(RayTracer, RendersTheShippedExampleWithoutAWarning) {
     const auto program = povray();
     if (!program) GTEST_SKIP() << "povray is not installed";
-    expectLitField(render(*program, "examples/", "mandel.pot", "mandel.gif", "mandel", GetParam()));
+    const Rendered rendered = render(*program, "examples/", "mandel.pot", "mandel.gif", "mandel", GetParam(), 640, 480);
+    EXPECT_EQ(warnings(rendered.log), std::vector<std::string>{}) << rendered.log;
+    EXPECT_NE(rendered.log.find("Camera vectors are not"), std::string::npos) << "the README explains a warning no longer seen";
+    EXPECT_EQ(rendered.image.width, 640);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, RayTracer, ::testing::Values(1, 2),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
 
-// After the README's edits both scene versions show the same picture of the same view;
-// without the turn of the image, version 1 does not (so the comparison can tell).
+// Both scene versions of a view show the same picture: tamrix-pov37 writes the same 3.7
+// scene for both. (The pictures are compared through the scene: with several threads, 3.7
+// may shade a pixel differently from one render of a scene to the next.)
 TEST(RayTracerVersions, BothVersionsShowTheSamePicture) {
     const auto program = povray();
     if (!program) GTEST_SKIP() << "povray is not installed";
-    const Image v2 = render(*program, fixtures, "height.gif", "colour.gif", "field", 2);
-    const Image v1 = render(*program, fixtures, "height.gif", "colour.gif", "field", 1);
-    const double share = agreement(v1, v2);
-    RecordProperty("agreement", std::to_string(share));
-    std::cout << "version 1 and version 2 pictures agree on " << share * 100 << "% of their pixels\n";
-    EXPECT_GE(share, 0.95);
-
-    const Image unturned = render(*program, fixtures, "height.gif", "colour.gif", "field", 1, false);
-    const double unturnedShare = agreement(unturned, v2);
-    std::cout << "without the turn, " << unturnedShare * 100 << "%\n";
-    EXPECT_LT(unturnedShare, 0.95);
+    const Rendered v2 = render(*program, fixtures, "height.gif", "colour.gif", "field", 2);
+    const Rendered v1 = render(*program, fixtures, "height.gif", "colour.gif", "field", 1);
+    expectLitField(v2.image);
+    EXPECT_FALSE(v2.scene.empty());
+    EXPECT_EQ(v1.scene, v2.scene);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ inline std::vector<std::string> launchWords(const std::vector<std::string>& comm
 #ifdef TAMRIX_FAILING_NEW
     ours = ours || (!command.empty() && command.front() == TAMRIX_FAILING_NEW);
 #endif
+#ifdef TAMRIX_POV37
+    ours = ours || (!command.empty() && command.front() == TAMRIX_POV37);
+#endif
     if (launcher != nullptr && ours) {
         std::istringstream split(launcher);
         for (std::string word; split >> word;) words.push_back(word);

@@ -1,0 +1,118 @@
+#include "pov37/options.h"
+
+#include <string_view>
+
+namespace tamrix::pov37 {
+
+const char* const usageText =
+    "Usage: tamrix-pov37 [-o OUT.pov] [--scene N|all] [--images DIR] [--force] SCENE.pov\n"
+    "Writes the POV-Ray 3.7 scene that shows what POV-Ray 2.0 drew of a scene tamrix wrote.\n"
+    "\n"
+    "  -o, --output OUT.pov  the scene to write (default: NAME-pov37.pov beside SCENE.pov)\n"
+    "      --scene N         convert the Nth scene of the file (1 is the first; default: the last)\n"
+    "      --scene all       convert each scene, into OUT with -N before .pov\n"
+    "      --images DIR      the folder of the height field and its image (default: beside SCENE.pov)\n"
+    "      --force           replace an existing OUT.pov\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Then render it: povray +INAME-pov37.pov +ONAME.png +W640 +H480 -D\n"
+    "Exit status: 0 done, 1 bad input or a file that cannot be written, 2 a wrong command line.\n";
+
+namespace {
+
+// A whole number of 1 or more, digits only.
+int sceneNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9) return 0;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+Options jobAlone(Job job) {
+    Options options;
+    options.job = job;
+    return options;
+}
+
+Options usageError(std::string message) {
+    Options options = jobAlone(Job::usageError);
+    options.error = std::move(message);
+    return options;
+}
+
+}  // namespace
+
+Options parseOptions(std::span<const char* const> arguments) {
+    Options options;
+    bool sceneGiven = false;
+    bool optionsEnded = false;
+    std::optional<Options> firstError;
+    const auto fail = [&](std::string message) {
+        if (!firstError) firstError = usageError(std::move(message));
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (!isOption) {
+            if (sceneGiven) {
+                fail("one scene file at a time: \"" + options.scene + "\" and \"" + std::string(argument) + "\"");
+            }
+            options.scene = argument;
+            sceneGiven = true;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") return jobAlone(Job::help);
+        if (argument == "--version") return jobAlone(Job::version);
+        if (argument == "--force") {
+            options.force = true;
+            continue;
+        }
+        // The options that take a value: "--name value" or "--name=value" ("-o value").
+        std::string_view name = argument;
+        std::optional<std::string> value;
+        if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            value = std::string(argument.substr(equals + 1));
+        }
+        const bool known = name == "-o" || name == "--output" || name == "--scene" || name == "--images";
+        if (!known) {
+            fail("unknown option \"" + std::string(argument) + "\"");
+            continue;
+        }
+        if (!value) {
+            if (i + 1 == arguments.size()) {
+                fail("the option " + std::string(name) + " needs a value");
+                continue;
+            }
+            value = arguments[++i];
+        }
+        if (value->empty()) {
+            fail("the option " + std::string(name) + " needs a value");
+        } else if (name == "-o" || name == "--output") {
+            options.output = *value;
+        } else if (name == "--images") {
+            options.images = *value;
+        } else if (*value == "all") {
+            options.allScenes = true;
+            options.sceneNumber = 0;
+        } else if (const int number = sceneNumber(*value); number > 0) {
+            options.allScenes = false;
+            options.sceneNumber = number;
+        } else {
+            fail("--scene takes a scene number (1 is the first) or \"all\", not \"" + *value + "\"");
+        }
+    }
+    if (firstError) return *firstError;
+    if (!sceneGiven) return usageError("no scene file given");
+    return options;
+}
+
+}  // namespace tamrix::pov37

@@ -1,0 +1,80 @@
+#include "pov37/scene_v37.h"
+
+namespace tamrix::pov37 {
+
+std::string quotedName(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// One text for both languages: the same view gives the same scene, whichever tamrix wrote.
+// What 3.7 does otherwise than 2.0, and how the scene makes up for it:
+// - colours: with assumed_gamma srgb the image map and the output keep 2.0's values;
+// - rays: 2.0 traced each pixel through its corner, 3.7 through its centre. The camera is
+//   the one look_at would build from the old vectors, its direction moved back by half a
+//   pixel of right and of up, for any +W and +H. That skew is why 3.7 says "Camera vectors
+//   are not perpendicular": an off-centre image window is what 2.0 used;
+// - the field's size, W x H points, is read by the ray tracer from the pot file: a GIF twice
+//   as wide as the field, whose extent an image map of it gives;
+// - the outer ring of cells, which 2.0 never drew, is cut off (in 3.7's grid units);
+// - 2.0 set the points 1/W and 1/H apart, 3.7 1/(W-1) and 1/(H-1): scaled back to 2.0's.
+std::string sceneV37(const OldScene& s, const ImageFiles& files) {
+    const std::string pot = quotedName(files.pot);
+    const std::string gif = quotedName(files.gif);
+    std::string t;
+    const auto line = [&t](const std::string& text) {
+        t += text;
+        t += '\n';
+    };
+    line("#version 3.7;");
+    line("global_settings { assumed_gamma srgb }");
+    line("#include \"colors.inc\"");
+    line("");
+    line("#declare Tamrix_Eye = <" + s.location[0] + ", " + s.location[1] + ", " + s.location[2] + ">;");
+    line("#declare Tamrix_Target = <" + s.lookAt[0] + ", " + s.lookAt[1] + ", " + s.lookAt[2] + ">;");
+    line("#declare Tamrix_Sky = <" + s.sky[0] + ", " + s.sky[1] + ", " + s.sky[2] + ">;");
+    line("#declare Tamrix_Depth = " + s.directionDepth + ";");
+    line("#declare Tamrix_Right = 1.3333333;");
+    line("#declare Tamrix_Up = 1;");
+    line("#declare Tamrix_Forward = vnormalize(Tamrix_Target - Tamrix_Eye);");
+    line("#declare Tamrix_Across = vnormalize(vcross(Tamrix_Sky, Tamrix_Forward));");
+    line("#declare Tamrix_Upward = vcross(Tamrix_Forward, Tamrix_Across);");
+    line("camera {");
+    line("  location Tamrix_Eye");
+    line("  direction Tamrix_Depth * Tamrix_Forward - (0.5 / image_width) * Tamrix_Right * Tamrix_Across - (0.5 / image_height) * Tamrix_Up * Tamrix_Upward");
+    line("  right Tamrix_Right * Tamrix_Across");
+    line("  up Tamrix_Up * Tamrix_Upward");
+    line("}");
+    line("");
+    line("#declare Tamrix_Field = pigment { image_map { gif \"" + pot + "\" } }");
+    line("#declare Tamrix_W = int(max_extent(Tamrix_Field).x / 2);");
+    line("#declare Tamrix_H = max_extent(Tamrix_Field).y;");
+    line("object {");
+    line("  height_field {");
+    line("    pot \"" + pot + "\"");
+    line("    water_level 0.0");
+    line("    clipped_by { box { <1 / (Tamrix_W - 1), -1, 1 / (Tamrix_H - 1)>, <(Tamrix_W - 2) / (Tamrix_W - 1), 2, (Tamrix_H - 2) / (Tamrix_H - 1)> } }");
+    line("    scale <(Tamrix_W - 1) / Tamrix_W, 1, (Tamrix_H - 1) / Tamrix_H>");
+    line("    scale <640.0, " + s.fieldHeightScale + ", 480.0>");
+    line("  }");
+    line("  texture {");
+    line("    pigment { image_map { gif \"" + gif + "\" } }");
+    line("    finish { ambient 0.4 diffuse 0.8 phong 0.15 phong_size 100.0 reflection 0.3 specular 1.0 roughness 0.005 }");
+    // Version 1's mapping vector < 1.0 0.0 -1.0 > lays the image on the field as version 2's turn does.
+    line("    rotate <90.0, 0.0, 0.0>");
+    line("    scale <640.0, " + s.imageHeightScale + ", 480.0>");
+    line("  }");
+    line("  translate <0.0, 0.0, 0.0>");
+    line("  scale <1.0, 1.0, 1.0>");
+    line("}");
+    line("");
+    line("light_source { <0.0, " + s.whiteLight[0] + ", " + s.whiteLight[1] + "> color White }");
+    line("light_source { <" + s.grayLight[0] + ", " + s.grayLight[1] + ", " + s.grayLight[2] + "> color Gray30 }");
+    return t;
+}
+
+}  // namespace tamrix::pov37

@@ -1,0 +1,43 @@
+#version 3.7;
+global_settings { assumed_gamma srgb }
+#include "colors.inc"
+
+#declare Tamrix_Eye = <80, -512, 420>;
+#declare Tamrix_Target = <480, 25.60000038146973, 120>;
+#declare Tamrix_Sky = <5.000000074505806E-002, -.5, 1>;
+#declare Tamrix_Depth = .5032693147659302;
+#declare Tamrix_Right = 1.3333333;
+#declare Tamrix_Up = 1;
+#declare Tamrix_Forward = vnormalize(Tamrix_Target - Tamrix_Eye);
+#declare Tamrix_Across = vnormalize(vcross(Tamrix_Sky, Tamrix_Forward));
+#declare Tamrix_Upward = vcross(Tamrix_Forward, Tamrix_Across);
+camera {
+  location Tamrix_Eye
+  direction Tamrix_Depth * Tamrix_Forward - (0.5 / image_width) * Tamrix_Right * Tamrix_Across - (0.5 / image_height) * Tamrix_Up * Tamrix_Upward
+  right Tamrix_Right * Tamrix_Across
+  up Tamrix_Up * Tamrix_Upward
+}
+
+#declare Tamrix_Field = pigment { image_map { gif "ridge_01.pot" } }
+#declare Tamrix_W = int(max_extent(Tamrix_Field).x / 2);
+#declare Tamrix_H = max_extent(Tamrix_Field).y;
+object {
+  height_field {
+    pot "ridge_01.pot"
+    water_level 0.0
+    clipped_by { box { <1 / (Tamrix_W - 1), -1, 1 / (Tamrix_H - 1)>, <(Tamrix_W - 2) / (Tamrix_W - 1), 2, (Tamrix_H - 2) / (Tamrix_H - 1)> } }
+    scale <(Tamrix_W - 1) / Tamrix_W, 1, (Tamrix_H - 1) / Tamrix_H>
+    scale <640.0, 85.33333587646484, 480.0>
+  }
+  texture {
+    pigment { image_map { gif "ridge_01.gif" } }
+    finish { ambient 0.4 diffuse 0.8 phong 0.15 phong_size 100.0 reflection 0.3 specular 1.0 roughness 0.005 }
+    rotate <90.0, 0.0, 0.0>
+    scale <640.0, 85.33333587646484, 480.0>
+  }
+  translate <0.0, 0.0, 0.0>
+  scale <1.0, 1.0, 1.0>
+}
+
+light_source { <0.0, -512, 420> color White }
+light_source { <80, -512, 420> color Gray30 }

@@ -1,0 +1,416 @@
+// tamrix-pov37 as users run it: real files in a scratch folder, the built program started
+// as a process, its exit status, its messages and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pov37/run_tool.h"
+#include "support/scratch.h"
+
+namespace tamrix {
+namespace {
+
+using testing::readSourceFile;
+using testing::runTool;
+using testing::ScratchDir;
+using testing::ToolRun;
+
+// The two scenes of the golden conversions: fract.pov (version 1) and ridge_01.pov (version 2).
+const std::string version1 = readSourceFile("tests/golden/conversion-v1/fract.pov");
+const std::string version2 = readSourceFile("tests/golden/conversion-v2/ridge_01.pov");
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << from;
+        return text;
+    }
+    return text.replace(at, from.size(), to);
+}
+
+std::string firstLines(const std::string& text, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) at = text.find('\n', at) + 1;
+    return text.substr(0, at);
+}
+
+std::string withLf(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+std::set<std::string> entriesOf(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A folder with the height fields and images the two scenes name, the example's files.
+class Pov37 : public ::testing::Test {
+protected:
+    Pov37() {
+        for (const char* base : {"fract", "ridge_01"}) {
+            dir.write(std::string(base) + ".pot", readSourceFile("examples/mandel.pot"));
+            dir.write(std::string(base) + ".gif", readSourceFile("examples/mandel.gif"));
+        }
+    }
+    ToolRun run(const std::vector<std::string>& arguments, const testing::ToolLimits& limits = {}) const {
+        return runTool(arguments, dir.path(), limits);
+    }
+    ScratchDir dir;
+};
+
+// --- Output bytes ---------------------------------------------------------------------
+
+TEST_F(Pov37, WritesTheGoldenSceneOfAVersion1AndAVersion2Scene) {
+    for (const auto& [name, text] : {std::pair{"fract", version1}, std::pair{"ridge_01", version2}}) {
+        dir.write(std::string(name) + ".pov", text);
+        const ToolRun result = run({std::string(name) + ".pov"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(dir.read(std::string(name) + "-pov37.pov"),
+                  readSourceFile("tests/pov37/golden/" + std::string(name) + "-pov37.pov"))
+            << name;
+    }
+}
+
+// tamrix 1 and tamrix 2 on one view: the same 3.7 scene, so the same picture.
+TEST_F(Pov37, WritesOneSceneForBothLanguagesOfAView) {
+    dir.write("info.txt", readSourceFile("examples/info.txt"));
+    ASSERT_EQ(testing::runBuilt(TAMRIX_BINARY, {"1"}, dir.path()).status, 0);
+    ASSERT_EQ(run({"-o", "from1.pov", "mandel.pov"}).status, 0);
+    std::filesystem::remove(dir / "mandel.pov");
+    ASSERT_EQ(testing::runBuilt(TAMRIX_BINARY, {"2"}, dir.path()).status, 0);
+    ASSERT_EQ(run({"-o", "from2.pov", "mandel.pov"}).status, 0);
+    EXPECT_EQ(dir.read("from1.pov"), dir.read("from2.pov"));
+    EXPECT_NE(dir.read("from1.pov").find("pot \"mandel.pot\""), std::string::npos);
+}
+
+// The same scene in any of the forms a user's file may take gives the same bytes.
+TEST_F(Pov37, ReadsTheSameSceneInEveryFormAlike) {
+    const std::string header = firstLines(version2, 11);
+    const std::vector<std::pair<const char*, std::string>> forms = {
+        {"LF line ends", withLf(version2)},
+        {"another header", replaced(version2, header, "/* my ridge, rendered in 1995\r\n   by someone else */\r\n")},
+        {"no header", version2.substr(header.size())},
+        {"folder in capitals", replaced(replaced(version2, "c:\\fractint\\", "C:\\FRACTINT\\"), "c:\\fractint\\", "C:\\Fractint\\")},
+        {"folder taken off", replaced(replaced(version2, "c:\\fractint\\", ""), "c:\\fractint\\", "")},
+        {"blanks changed", replaced(replaced(version2, " location  <", "\tlocation<"), "        water_level 0.0", "water_level   0.0   ")},
+        {"a comment at a line's end", replaced(version2, "camera {", "camera { // the eye /* of the viewer */")},
+        {"a trailing comment", version2 + "// rendered on the old PC\r\n/* nothing\r\nmore */\r\n"},
+    };
+    dir.write("ridge_01.pov", version2);
+    ASSERT_EQ(run({"ridge_01.pov"}).status, 0);
+    const std::string expected = dir.read("ridge_01-pov37.pov");
+    for (const auto& [label, text] : forms) {
+        dir.write("form.pov", text);
+        const ToolRun result = run({"--force", "form.pov"});
+        EXPECT_EQ(result.status, 0) << label << ": " << result.err;
+        EXPECT_EQ(dir.read("form-pov37.pov"), expected) << label;
+    }
+}
+
+// --- Bad input --------------------------------------------------------------------------
+
+struct BadFile {
+    const char* label;
+    std::function<std::string()> bytes;
+    std::string message;  // standard error, whole
+};
+
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.label; }
+
+class BadInputTable : public Pov37, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadInputTable, IsRefusedWithItsLineAndNothingIsWritten) {
+    dir.write("in.pov", GetParam().bytes());
+    const auto before = dir.entries();
+    const ToolRun result = run({"in.pov"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, GetParam().message);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(dir.entries(), before);  // no output and no staged file
+}
+
+const std::string mandelGif = readSourceFile("examples/mandel.gif");
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
+    BadFile{"empty", [] { return std::string(); },
+        "tamrix-pov37: in.pov:1: the file is empty; expected a scene that tamrix wrote\n"},
+    BadFile{"text", [] { return std::string("Dear diary,\r\nno scene today.\r\n"); },
+        "tamrix-pov37: in.pov:1: not a scene that tamrix wrote: expected '# include \"colors.inc\"'; the line reads \"Dear diary,\"\n"},
+    BadFile{"binary", [] { return mandelGif; },
+        "tamrix-pov37: in.pov:1: byte 0x00 in column 8: this is not a text file; expected a scene that tamrix wrote\n"},
+    BadFile{"header alone", [] { return firstLines(version2, 13); },
+        "tamrix-pov37: in.pov:13: the file ends without a scene; expected a scene that tamrix wrote, beginning '# include \"colors.inc\"'\n"},
+    BadFile{"cut in the header", [] { return version1 + firstLines(version1, 5); },
+        "tamrix-pov37: in.pov:58: the file ends inside the comment begun on line 54, a scene cut short; expected '*/' and a scene\n"},
+    BadFile{"cut short", [] { return firstLines(version2, 40); },
+        "tamrix-pov37: in.pov:40: the file ends inside the scene begun on line 14, a scene cut short; expected 'ambient 0.4'\n"},
+    BadFile{"cut inside the last line", [] { return version2.substr(0, version2.size() - 30); },
+        "tamrix-pov37: in.pov:56: the file ends in the middle of this line, inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N , N , N > color Gray30 } }'\n"},
+    BadFile{"cut before the last line", [] { return firstLines(version1, 52); },
+        "tamrix-pov37: in.pov:52: the file ends inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N N N > color Gray30 } }'\n"},
+    BadFile{"exponent the ray tracer cannot read", [] { return replaced(version2, "-512 ,", "-5.12D+002 ,"); },
+        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 80 ,-5.12D+002 , 420 >\": \"-5.12D+002\" is not a number the ray tracer reads\n"},
+    BadFile{"an exponent in the other language", [] { return replaced(version1, "< 320  192 -120 >", "< 320  1.92D+002 -120 >"); },
+        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 320  1.92D+002 -120 >\": \"1.92D+002\" is not a number the ray tracer reads\n"},
+    BadFile{"two points", [] { return replaced(version1, "1.299999952316284", "1.2999.99"); },
+        "tamrix-pov37: in.pov:18: expected 'direction < 0.0 0.0 N >'; the line reads \"direction <0.0 0.0  1.2999.99 >\": \"1.2999.99\" is not a number the ray tracer reads\n"},
+    BadFile{"too large", [] { return replaced(version1, "scale <640.0  1024  480.0>", "scale <640.0  1E+999  480.0>"); },
+        "tamrix-pov37: in.pov:31: expected 'scale < 640.0 N 480.0 >'; the line reads \"scale <640.0  1E+999  480.0>\": \"1E+999\" is too large for the ray tracer\n"},
+    BadFile{"a word for a number", [] { return replaced(version2, "< 5.000000074505806E-002 ,", "< nan ,"); },
+        "tamrix-pov37: in.pov:20: expected 'sky < N , N , N >'; the line reads \"sky       < nan ,-.5 , 1 >\": \"nan\" is not a number\n"},
+    BadFile{"name with a slash", [] { return replaced(version2, "c:\\fractint\\ridge_01.pot", "c:\\fractint\\maps/ridge_01.pot"); },
+        "tamrix-pov37: in.pov:30: the file name \"c:\\fractint\\maps/ridge_01.pot\" holds \"/\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
+    BadFile{"name in another folder", [] { return replaced(version2, "c:\\fractint\\ridge_01.pot", "d:\\pics\\ridge_01.pot"); },
+        "tamrix-pov37: in.pov:30: the file name \"d:\\pics\\ridge_01.pot\" holds \"\\\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
+    BadFile{"name going up", [] { return replaced(version1, "c:\\fractint\\fract.gif", "../fract.gif"); },
+        "tamrix-pov37: in.pov:35: the file name \"../fract.gif\" holds \"/\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
+    BadFile{"name with two points", [] { return replaced(version1, "c:\\fractint\\fract.pot", "c:\\fractint\\..pot"); },
+        "tamrix-pov37: in.pov:30: the file name \"c:\\fractint\\..pot\" holds \"..\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
+    BadFile{"name not closed", [] { return replaced(version2, "ridge_01.gif\" } }", "ridge_01.gif } }"); },
+        "tamrix-pov37: in.pov:35: a name in double quotes that the line does not close; expected 'pigment { image_map { gif NAME } }'\n"},
+    BadFile{"a finish changed", [] { return replaced(version2, "ambient 0.4", "ambient 0.6"); },
+        "tamrix-pov37: in.pov:41: expected 'ambient 0.4'; the line reads \"ambient 0.6\": \"0.6\" stands where \"0.4\" belongs\n"},
+    BadFile{"an object added", [] { return version2 + "sphere { <0, 0, 0>, 100 }\r\n"; },
+        "tamrix-pov37: in.pov:57: not a scene that tamrix wrote: expected '# include \"colors.inc\"'; the line reads \"sphere { <0, 0, 0>, 100 }\"\n"},
+    BadFile{"the languages mixed", [] { return replaced(version2, "        scale <640.0 ,  85.33333587646484 , 480.0>", "        scale <640.0  85.33333587646484  480.0>"); },
+        "tamrix-pov37: in.pov:31: expected 'scale < 640.0 , N , 480.0 >'; the line reads \"scale <640.0  85.33333587646484  480.0>\": \"85.33333587646484\" stands where \",\" belongs\n"},
+    BadFile{"a line too long", [] { return std::string(70000, ' ') + "\r\n" + version2; },
+        "tamrix-pov37: in.pov:1: a line longer than 65536 characters; expected a line of a scene that tamrix wrote\n"}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+// clang-format on
+
+// The ray tracer reads the field's size from the pot file: the tool needs no image, and
+// writes the same scene whether they are there or not.
+TEST_F(Pov37, NeedsNoImageToWriteTheScene) {
+    dir.write("ridge_01.pov", version2);
+    std::filesystem::remove(dir / "ridge_01.pot");
+    std::filesystem::remove(dir / "ridge_01.gif");
+    const ToolRun result = run({"ridge_01.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.read("ridge_01-pov37.pov"), readSourceFile("tests/pov37/golden/ridge_01-pov37.pov"));
+}
+
+// --- The command line -----------------------------------------------------------------
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string message;  // the first line of standard error
+};
+
+TEST_F(Pov37, RefusesAWrongCommandLineWithStatus2) {
+    dir.write("ridge_01.pov", version2);
+    const std::vector<UsageCase> cases = {
+        {{}, "tamrix-pov37: no scene file given"},
+        {{"ridge_01.pov", "fract.pov"}, "tamrix-pov37: one scene file at a time: \"ridge_01.pov\" and \"fract.pov\""},
+        {{"--frobnicate", "ridge_01.pov"}, "tamrix-pov37: unknown option \"--frobnicate\""},
+        {{"-f", "ridge_01.pov"}, "tamrix-pov37: unknown option \"-f\""},
+        {{"ridge_01.pov", "-o"}, "tamrix-pov37: the option -o needs a value"},
+        {{"--output=", "ridge_01.pov"}, "tamrix-pov37: the option --output needs a value"},
+        {{"--scene", "0", "ridge_01.pov"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"0\""},
+        {{"--scene=-1", "ridge_01.pov"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"-1\""},
+        {{"--scene", "last", "ridge_01.pov"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"last\""},
+        {{"--scene", "2x", "ridge_01.pov"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"2x\""},
+        {{"ridge_01.pov", "--images"}, "tamrix-pov37: the option --images needs a value"},
+    };
+    for (const UsageCase& usage : cases) {
+        const ToolRun result = run(usage.arguments);
+        EXPECT_EQ(result.status, 2) << usage.message;
+        EXPECT_EQ(result.err, usage.message + "\nTry 'tamrix-pov37 --help' for more information.\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(dir.exists("ridge_01-pov37.pov"));
+}
+
+TEST_F(Pov37, ShowsHelpAndVersionOnStandardOutput) {
+    for (const char* option : {"--help", "-h"}) {
+        const ToolRun result = run({option, "--no-such-option"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind("Usage: tamrix-pov37 [-o OUT.pov] [--scene N|all] [--images DIR] [--force] SCENE.pov\n", 0), 0u);
+        EXPECT_EQ(result.err, "");
+    }
+    const ToolRun result = run({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "tamrix-pov37 " TAMRIX_VERSION "\n");
+}
+
+// "--" ends the options: a scene file whose name begins with a minus sign.
+TEST_F(Pov37, TakesAFileNamedLikeAnOptionAfterTwoMinusSigns) {
+    dir.write("-ridge.pov", version2);
+    const ToolRun result = run({"--", "-ridge.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(dir.exists("-ridge-pov37.pov"));
+}
+
+// --- Choosing the scene ---------------------------------------------------------------
+
+class Scenes : public Pov37 {
+protected:
+    // Three runs' worth: ridge (v2), fract (v1), ridge again with the camera moved (v2).
+    Scenes() {
+        dir.write("ridge_01.pov", version2);
+        dir.write("fract.pov", version1);
+        dir.write("moved.pov", replaced(version2, "< 80 ,-512 , 420 >", "< 81 ,-512 , 420 >"));
+        for (const char* name : {"ridge_01", "fract", "moved"}) {
+            EXPECT_EQ(run({std::string(name) + ".pov"}).status, 0);
+            single.push_back(dir.read(std::string(name) + "-pov37.pov"));
+        }
+        dir.write("all.pov", version2 + version1 + replaced(version2, "< 80 ,-512 , 420 >", "< 81 ,-512 , 420 >"));
+    }
+    std::vector<std::string> single;
+};
+
+TEST_F(Scenes, TakesTheLastByDefaultAndTheNthOnRequest) {
+    ToolRun result = run({"all.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.read("all-pov37.pov"), single[2]);
+    for (int n = 1; n <= 3; ++n) {
+        result = run({"--scene", std::to_string(n), "-o", "n.pov", "--force", "all.pov"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.read("n.pov"), single[n - 1]) << n;
+    }
+    result = run({"--scene=4", "-o", "four.pov", "all.pov"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: all.pov:165: the file ends after 3 scenes; expected scene 4 (--scene 4)\n");
+    EXPECT_FALSE(dir.exists("four.pov"));
+}
+
+TEST_F(Scenes, WritesEachSceneWithAllOrNoneOfThem) {
+    ToolRun result = run({"--scene", "all", "all.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(dir.read("all-pov37-" + std::to_string(n) + ".pov"), single[n - 1]) << n;
+
+    result = run({"--scene", "all", "-o", "out/x", "all.pov"});
+    EXPECT_EQ(result.status, 1);
+    std::filesystem::create_directory(dir / "out");
+    result = run({"--scene", "all", "-o", "out/x", "all.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ((std::set<std::string>{"x-1", "x-2", "x-3"}), entriesOf(dir / "out"));
+
+    // The third scene is cut short: none of the three is written, and nothing is left.
+    dir.write("cut.pov", version2 + version1 + firstLines(version2, 50));
+    const auto before = dir.entries();
+    result = run({"--scene", "all", "cut.pov"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tamrix-pov37: cut.pov:159: the file ends inside the scene begun on line 123, a scene cut short; "
+              "expected 'scale < 1.0 , 1.0 , 1.0 >'\n");
+    EXPECT_EQ(dir.entries(), before);
+
+    // One of the outputs exists: refused before anything is written.
+    std::filesystem::remove(dir / "all-pov37-1.pov");
+    std::filesystem::remove(dir / "all-pov37-3.pov");
+    dir.write("all-pov37-2.pov", "mine");
+    result = run({"--scene", "all", "all.pov"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: all-pov37-2.pov exists; --force replaces it\n");
+    EXPECT_EQ(dir.read("all-pov37-2.pov"), "mine");
+    EXPECT_FALSE(dir.exists("all-pov37-1.pov"));
+}
+
+// --- The files it writes ------------------------------------------------------------------
+
+TEST_F(Pov37, RefusesAnExistingOutputUnlessForced) {
+    dir.write("ridge_01.pov", version2);
+    dir.write("ridge_01-pov37.pov", "keep me");
+    ToolRun result = run({"ridge_01.pov"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: ridge_01-pov37.pov exists; --force replaces it\n");
+    EXPECT_EQ(dir.read("ridge_01-pov37.pov"), "keep me");
+
+    result = run({"--force", "ridge_01.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.read("ridge_01-pov37.pov"), readSourceFile("tests/pov37/golden/ridge_01-pov37.pov"));
+}
+
+TEST_F(Pov37, NeverWritesTheInputEvenThroughALink) {
+    dir.write("ridge_01.pov", version2);
+    std::filesystem::create_symlink("ridge_01.pov", dir / "link.pov");
+    std::filesystem::create_hard_link(dir / "ridge_01.pov", dir / "hard.pov");
+    for (const char* output : {"ridge_01.pov", "./ridge_01.pov", "link.pov", "hard.pov"}) {
+        const ToolRun result = run({"--force", "-o", output, "ridge_01.pov"});
+        EXPECT_EQ(result.status, 1) << output;
+        EXPECT_EQ(result.err, "tamrix-pov37: " + std::string(output) +
+                                  " is the scene file itself; expected another output name (-o)\n");
+        EXPECT_EQ(dir.read("ridge_01.pov"), version2);
+    }
+}
+
+// A write that fails half way (here at a file-size limit, with SIGXFSZ at its default)
+// leaves neither the output nor the staged file.
+TEST_F(Pov37, LeavesNothingWhenTheWriteFails) {
+    dir.write("ridge_01.pov", version2);
+    const auto before = dir.entries();
+    const ToolRun result = run({"ridge_01.pov"}, {.addressSpace = std::nullopt, .fileSize = 100});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: cannot write ridge_01-pov37.pov: File too large\n");
+    EXPECT_EQ(dir.entries(), before);
+}
+
+TEST_F(Pov37, NamesTheImagesInTheFolderGiven) {
+    std::filesystem::create_directory(dir / "maps");
+    std::filesystem::rename(dir / "ridge_01.pot", dir / "maps/ridge_01.pot");
+    dir.write("ridge_01.pov", version2);
+    const ToolRun result = run({"--images", "maps", "ridge_01.pov"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string scene = dir.read("ridge_01-pov37.pov");
+    EXPECT_NE(scene.find("\"maps/ridge_01.pot\""), std::string::npos) << scene;
+    EXPECT_NE(scene.find("\"maps/ridge_01.gif\""), std::string::npos) << scene;
+}
+
+// --- A huge file ------------------------------------------------------------------------
+
+// More than 2 GB of comment lines before a scene, through a pipe, with the address space
+// capped far below the file's size: the file is read as a stream.
+TEST_F(Pov37, ReadsAHugeFileAsAStream) {
+    if (!testing::launcherWords().empty()) GTEST_SKIP() << "an emulator needs more address space than the cap";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
+#endif
+#endif
+    const auto fifo = dir / "huge.pov";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    constexpr long long total = 2200LL * 1024 * 1024;
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "wb");
+        if (out == nullptr) return;
+        const std::string line = "// " + std::string(1021, 'x') + "\r\n";
+        for (long long written = 0; written < total; written += static_cast<long long>(line.size())) {
+            if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) break;
+        }
+        std::fwrite(version2.data(), 1, version2.size(), out);
+        std::fclose(out);
+    });
+    const ToolRun result = run({"-o", "out.pov", "huge.pov"}, {.addressSpace = 64u << 20, .fileSize = std::nullopt});
+    writer.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.read("out.pov"), readSourceFile("tests/pov37/golden/ridge_01-pov37.pov"));
+}
+
+}  // namespace
+}  // namespace tamrix
