@@ -40,8 +40,8 @@ constexpr int channelTolerance = 8;
 
 const std::string referenceFolder = "tests/e2e/pov20-reference/";
 
-// The one warning a converted scene may bring: its camera is skewed by half a pixel on
-// purpose, to trace each pixel through the point where POV-Ray 2.0 traced it.
+// The one warning a converted scene may bring: when it moves the rays by half a pixel (to
+// trace each pixel through the point where POV-Ray 2.0 traced it) by skewing the camera.
 const std::string allowedWarning = "Camera vectors are not perpendicular";
 
 std::vector<std::string> words(const std::string& text) {
