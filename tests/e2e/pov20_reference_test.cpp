@@ -214,6 +214,8 @@ protected:
         tracer_ = povray();
         if (!tracer_) GTEST_SKIP() << "povray is not installed";
         convert_ = converter();
+        const char* named = std::getenv("TAMRIX_POV37");
+        if (!convert_ && named != nullptr && *named != '\0') FAIL() << "TAMRIX_POV37 names no program found: " << named;
         if (!convert_) GTEST_SKIP() << "tamrix-pov37 is not part of this build and TAMRIX_POV37 names no command";
         views_ = referenceViews();
         ASSERT_EQ(views_.size(), 47u) << "the reference views are incomplete";
