@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "e2e/process.h"
+#include "support/process.h"
 #include "support/picture.h"
 #include "support/scratch.h"
 
@@ -57,9 +57,9 @@ TEST(PngFromPovRay, MatchesItsPpm) {
               "sphere { <0, 0.8, 0>, 1 pigment { gradient y color_map { [0 rgb <1, 0.2, 0>] [1 rgb <0, 0.4, 1>] } } }\n"
               "plane { y, 0 pigment { checker rgb 1 rgb <0.1, 0.3, 0.1> } }\n");
     for (const std::string format : {"png", "ppm"}) {
-        const auto traced = testing::runProcess(
-            *povray, {"+Iscene.pov", "+Oscene." + format, format == "png" ? "+FN" : "+FP", "+W64", "+H48", "-D"}, dir.path());
-        ASSERT_EQ(traced.status, 0) << traced.err;
+        const auto traced = testing::run(
+            {povray->string(), "+Iscene.pov", "+Oscene." + format, format == "png" ? "+FN" : "+FP", "+W64", "+H48", "-D"}, dir.path());
+        ASSERT_EQ(traced.status, 0) << traced.out;
     }
     const Picture png = testing::readPng(dir.read("scene.png"));
     const Picture ppm = testing::readPpm(dir.read("scene.ppm"));
