@@ -6,13 +6,14 @@
 # and the report's text and exit status compared with the row, and the table compared with
 # the man page's.
 #
-#   readme_test.sh <source tree>
+#   readme_test.sh <source tree> <picture_agreement program>
 #
 # Exit status 0 when all holds, 77 when it cannot run here ("Skipped: reason" the last line), 1
 # with the failures listed.
 set -uo pipefail
 
 source_tree=$(cd "$1" && pwd)
+agreement=$2  # picture_agreement: two renders compared within the ray tracer's noise
 readme=README.md
 
 skip() {
@@ -197,10 +198,10 @@ while IFS=$'\t' read -r number heading; do
         if have povray; then
             if [ ! -s "$picture" ]; then
                 fail "render-example made no $picture"
-            elif [ "$(pixels "$picture")" != "$(pixels examples/mandel.png)" ]; then
-                fail "render-example's picture is not the one the README shows (examples/mandel.png)"
+            elif ! agreed=$("$agreement" "$picture" examples/mandel.png); then
+                fail "render-example's picture is not the one the README shows (examples/mandel.png): $agreed"
             else
-                note "the rendered example is the README's picture"
+                note "the rendered example is the README's picture: $agreed"
             fi
         fi
     fi
