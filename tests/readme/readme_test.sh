@@ -367,8 +367,25 @@ provoke() {
             outcome_err=$(cat "$scratch/stderr")
             ;;
         57 | 71 | 72 | 51)
-            why "needs a failing device"
-            return 1
+            # The device's failure made by strace: the opening of info.txt fails with the
+            # system's reason for it.
+            local errno
+            case $1 in
+                57) errno=ENODEV ;;
+                71) errno=ENOMEDIUM ;;
+                72) errno=EIO ;;
+                51) errno=EOVERFLOW ;;
+            esac
+            if ! have strace || ! strace -o /dev/null true 2>/dev/null; then
+                why "needs a failing device (or strace, allowed to trace here, to fail a call)"
+                return 1
+            fi
+            folder=$(view)
+            outcome_out=$(cd "$folder" && exec strace -qq -o /dev/null -P info.txt -P "$folder/info.txt" \
+                -e trace=open,openat -e inject=open,openat:error=$errno "$program" 2 2>"$scratch/stderr")
+            outcome_status=$?
+            # strace's own notes on the paths it follows are not the program's.
+            outcome_err=$(grep -v '^strace: ' "$scratch/stderr")
             ;;
         *)
             why "no way to provoke it is known to this test"
