@@ -41,11 +41,17 @@ std::string sceneV37(const OldScene& s, const ImageFiles& files) {
     line("#declare Tamrix_Right = 1.3333333;");
     line("#declare Tamrix_Up = 1;");
     line("#declare Tamrix_Forward = vnormalize(Tamrix_Target - Tamrix_Eye);");
-    line("#declare Tamrix_Across = vnormalize(vcross(Tamrix_Sky, Tamrix_Forward));");
+    // A sky along the line of sight gives look_at no sideways direction; it then takes x.
+    line("#if (vlength(vcross(Tamrix_Sky, Tamrix_Forward)) > 0)");
+    line("  #declare Tamrix_Across = vnormalize(vcross(Tamrix_Sky, Tamrix_Forward));");
+    line("#else");
+    line("  #declare Tamrix_Across = x;");
+    line("#end");
     line("#declare Tamrix_Upward = vcross(Tamrix_Forward, Tamrix_Across);");
     line("camera {");
     line("  location Tamrix_Eye");
-    line("  direction Tamrix_Depth * Tamrix_Forward - (0.5 / image_width) * Tamrix_Right * Tamrix_Across - (0.5 / image_height) * Tamrix_Up * Tamrix_Upward");
+    // look_at keeps only the direction's length, so a negative depth looks forward too.
+    line("  direction abs(Tamrix_Depth) * Tamrix_Forward - (0.5 / image_width) * Tamrix_Right * Tamrix_Across - (0.5 / image_height) * Tamrix_Up * Tamrix_Upward");
     line("  right Tamrix_Right * Tamrix_Across");
     line("  up Tamrix_Up * Tamrix_Upward");
     line("}");

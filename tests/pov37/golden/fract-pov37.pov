@@ -9,11 +9,15 @@ global_settings { assumed_gamma srgb }
 #declare Tamrix_Right = 1.3333333;
 #declare Tamrix_Up = 1;
 #declare Tamrix_Forward = vnormalize(Tamrix_Target - Tamrix_Eye);
-#declare Tamrix_Across = vnormalize(vcross(Tamrix_Sky, Tamrix_Forward));
+#if (vlength(vcross(Tamrix_Sky, Tamrix_Forward)) > 0)
+  #declare Tamrix_Across = vnormalize(vcross(Tamrix_Sky, Tamrix_Forward));
+#else
+  #declare Tamrix_Across = x;
+#end
 #declare Tamrix_Upward = vcross(Tamrix_Forward, Tamrix_Across);
 camera {
   location Tamrix_Eye
-  direction Tamrix_Depth * Tamrix_Forward - (0.5 / image_width) * Tamrix_Right * Tamrix_Across - (0.5 / image_height) * Tamrix_Up * Tamrix_Upward
+  direction abs(Tamrix_Depth) * Tamrix_Forward - (0.5 / image_width) * Tamrix_Right * Tamrix_Across - (0.5 / image_height) * Tamrix_Up * Tamrix_Upward
   right Tamrix_Right * Tamrix_Across
   up Tamrix_Up * Tamrix_Upward
 }
