@@ -166,11 +166,11 @@ std::string describe(const testing::Outcome& result) {
 // One view converted by tamrix in the given scene version beside the example's height field
 // and image, the scene converted for POV-Ray 3.7 and rendered at the reference's size, to a
 // PPM file. Extra POV-Ray options come last.
-Render renderView(const Command& convert, const Command& tracer, const std::string& view, int version,
+Render renderInfo(const Command& convert, const Command& tracer, const std::string& info, int version,
                   const std::vector<std::string>& extraOptions) {
     Render render;
     const ScratchDir dir;
-    dir.write("info.txt", testing::readSourceFile(referenceFolder + view + "/info.txt"));
+    dir.write("info.txt", info);
     dir.write("mandel.pot", testing::readSourceFile("examples/mandel.pot"));
     dir.write("mandel.gif", testing::readSourceFile("examples/mandel.gif"));
 
@@ -203,6 +203,21 @@ Render renderView(const Command& convert, const Command& tracer, const std::stri
         render.failure = std::string("the rendered picture: ") + error.what();
     }
     return render;
+}
+
+Render renderView(const Command& convert, const Command& tracer, const std::string& view, int version,
+                  const std::vector<std::string>& extraOptions) {
+    return renderInfo(convert, tracer, testing::readSourceFile(referenceFolder + view + "/info.txt"), version, extraOptions);
+}
+
+// The view with the number of its line 10 (the eye distance, which gives the camera's
+// direction depth) negated.
+std::string withEyeDistanceNegated(std::string info) {
+    std::size_t at = 0;
+    for (int line = 1; line < 10; ++line) at = info.find('\n', at) + 1;
+    const std::size_t digit = info.find_first_of("0123456789", at + 13);
+    info.insert(digit, "-");
+    return info;
 }
 
 // Runs the jobs side by side. A render spends most of its time waiting for POV-Ray's front
@@ -293,6 +308,24 @@ TEST_F(Pov20Reference, BothVersionsDrawTheSamePicture) {
         ASSERT_EQ(second.failure, "");
         ASSERT_EQ(first.picture.pixels.size(), static_cast<std::size_t>(width * height * 3));
         EXPECT_EQ(differingPixels(first.picture, second.picture), 0u);
+    }
+}
+
+// A negative eye distance gives a negative direction depth; the ray tracers build the
+// camera from the direction's length alone, so the picture is the view's own.
+TEST_F(Pov20Reference, ANegativeEyeDistanceDrawsTheViewItself) {
+    const std::vector<std::string> views{"01", "12", "25", "40"};
+    std::vector<std::array<Render, 2>> renders(views.size());
+    runAll(views.size() * 2, [&](std::size_t job) {
+        std::string info = testing::readSourceFile(referenceFolder + views[job / 2] + "/info.txt");
+        if (job % 2 == 1) info = withEyeDistanceNegated(info);
+        renders[job / 2][job % 2] = renderInfo(*convert_, *tracer_, info, 2, {"+WT1"});
+    });
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        SCOPED_TRACE("view " + views[v]);
+        ASSERT_EQ(renders[v][0].failure, "");
+        ASSERT_EQ(renders[v][1].failure, "");
+        EXPECT_EQ(differingPixels(renders[v][0].picture, renders[v][1].picture), 0u);
     }
 }
 
