@@ -452,7 +452,7 @@ TEST(UnwritableScene, AWorkingDirectoryRemovedUnderTheShell) {
         SCOPED_TRACE(c.word);
         const ScratchDir dir;
         fs::create_directory(dir / "x");
-        const Outcome outcome = run({"sh", "-c", "cd x && rmdir ../x && exec" + program, TAMRIX_BINARY, c.word}, dir.path());
+        const Outcome outcome = run({"sh", "-c", "cd x && rmdir ../x && exec " + program, TAMRIX_BINARY, c.word}, dir.path());
         ASSERT_TRUE(outcome.exited) << outcome.out;
         EXPECT_EQ(outcome.status, errorNumber(RunError::pathNotFound)) << outcome.out;
         EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::pathNotFound, c.site)) << outcome.out;
