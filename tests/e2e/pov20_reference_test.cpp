@@ -72,11 +72,7 @@ std::optional<Command> commandOf(std::vector<std::string> all) {
 std::optional<Command> converter() {
     if (const char* named = std::getenv("TAMRIX_POV37"); named != nullptr && *named != '\0') return commandOf(words(named));
 #ifdef TAMRIX_POV37_BINARY
-    // A cross-built tool starts through the emulator that runs the tests, as tamrix does.
-    std::vector<std::string> all;
-    if (const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER"); launcher != nullptr) all = words(launcher);
-    all.push_back(TAMRIX_POV37_BINARY);
-    return commandOf(all);
+    return commandOf({TAMRIX_POV37_BINARY});
 #else
     return std::nullopt;
 #endif
@@ -236,6 +232,11 @@ void runAll(std::size_t count, const std::function<void(std::size_t)>& job) {
 class Pov20Reference : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Forking from the renders' threads can hang an emulator, and the pictures would
+        // be the native ones anyway: the portability check holds the emulated tool's scenes
+        // to the native tool's, byte for byte.
+        if (std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr)
+            GTEST_SKIP() << "under an emulator: the portability check compares its scenes with the native ones";
         tracer_ = povray();
         if (!tracer_) GTEST_SKIP() << "povray is not installed";
         convert_ = converter();
