@@ -46,19 +46,15 @@ void refuseExisting(const fs::path& output, bool force) {
     }
 }
 
-struct Converter {
-    const Options& options;
-
-    // The ray tracer reads the field's size from the pot file itself, so the images need
-    // not be there yet; the scene names them in --images DIR, or alone.
-    std::string convert(const OldScene& scene) const {
-        if (!options.images) return sceneV37(scene, {scene.potName, scene.gifName});
-        // The names stay bytes, as the old scene has them: joined as text, not as paths.
-        std::string folder = textOf(pathOf(*options.images));
-        if (folder.back() != '/') folder += '/';
-        return sceneV37(scene, {folder + scene.potName, folder + scene.gifName});
-    }
-};
+// The ray tracer reads the field's size from the pot file itself, so the images need not be
+// there yet; the scene names them in --images DIR, or alone.
+std::string convertScene(const Options& options, const OldScene& scene) {
+    if (!options.images) return sceneV37(scene, {scene.potName, scene.gifName});
+    // The names stay bytes, as the old scene has them: joined as text, not as paths.
+    std::string folder = textOf(pathOf(*options.images));
+    if (folder.back() != '/') folder += '/';
+    return sceneV37(scene, {folder + scene.potName, folder + scene.gifName});
+}
 
 std::unique_ptr<StagedFile> staged(const fs::path& output, const std::string& text) {
     auto file = std::make_unique<StagedFile>(output);
@@ -80,7 +76,6 @@ int convertFile(const Options& options) {
     if (!file) throw BadInput(options.scene + ": cannot open the scene file: " + std::strerror(errno));
     LineSource lines(file.get(), options.scene);
     SceneReader reader(lines);
-    const Converter converter{options};
 
     std::vector<std::unique_ptr<StagedFile>> outputs;
     OldScene scene;
@@ -90,7 +85,7 @@ int convertFile(const Options& options) {
             const fs::path target = outputOf(reader.scenesRead());
             refuseInputAsOutput(target, scenePath);
             refuseExisting(target, options.force);
-            outputs.push_back(staged(target, converter.convert(scene)));
+            outputs.push_back(staged(target, convertScene(options, scene)));
         } else {
             chosen = scene;
             if (reader.scenesRead() == options.sceneNumber) break;
@@ -102,7 +97,7 @@ int convertFile(const Options& options) {
                            (reader.scenesRead() == 1 ? " scene" : " scenes") + "; expected scene " +
                            std::to_string(options.sceneNumber) + " (--scene " + std::to_string(options.sceneNumber) + ")");
         }
-        outputs.push_back(staged(output, converter.convert(chosen)));
+        outputs.push_back(staged(output, convertScene(options, chosen)));
     }
     for (const auto& staged : outputs) staged->commit(options.force);
     return done;
@@ -139,13 +134,9 @@ int runTool(const Options& options, std::ostream& out, std::ostream& errors) {
     }
     try {
         return convertFile(options);
-    } catch (const BadInput& failure) {
-        errors << "tamrix-pov37: " << failure.what() << "\n";
-    } catch (const OutputFailure& failure) {
-        errors << "tamrix-pov37: " << failure.what() << "\n";
     } catch (const std::bad_alloc&) {
         errors << "tamrix-pov37: out of memory\n";
-    } catch (const fs::filesystem_error& failure) {
+    } catch (const std::runtime_error& failure) {  // bad input, an output refused, a file system failure
         errors << "tamrix-pov37: " << failure.what() << "\n";
     }
     return badInput;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "pov37/run_tool.h"
 #include "support/process.h"
 #include "support/picture.h"
 #include "support/scratch.h"
@@ -71,11 +72,7 @@ std::optional<Command> commandOf(std::vector<std::string> all) {
 
 std::optional<Command> converter() {
     if (const char* named = std::getenv("TAMRIX_POV37"); named != nullptr && *named != '\0') return commandOf(words(named));
-#ifdef TAMRIX_POV37_BINARY
-    return commandOf({TAMRIX_POV37_BINARY});
-#else
-    return std::nullopt;
-#endif
+    return commandOf({TAMRIX_POV37});
 }
 
 std::optional<Command> povray() { return commandOf({"povray"}); }
@@ -145,16 +142,6 @@ struct Render {
     Picture picture;
 };
 
-// A program started as a shell starts it, its standard error kept apart.
-testing::Outcome runCommand(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                            const std::filesystem::path& directory) {
-    std::vector<std::string> command{program.string()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    testing::Limits errorsApart;
-    errorsApart.separateErrors = true;
-    return testing::run(command, directory, errorsApart);
-}
-
 std::string describe(const testing::Outcome& result) {
     return (result.exited ? "exit status " : "signal ") + std::to_string(result.exited ? result.status : -result.status) + "\n" + result.err;
 }
@@ -177,7 +164,7 @@ Render renderInfo(const Command& convert, const Command& tracer, const std::stri
     }
     std::vector<std::string> arguments = convert.arguments;
     arguments.push_back("mandel.pov");
-    const auto converted = runCommand(convert.program, arguments, dir.path());
+    const auto converted = testing::runWithErrorsApart(convert.program.string(), arguments, dir.path());
     if (!converted.exited || converted.status != 0 || !dir.exists("mandel-pov37.pov")) {
         render.failure = "the converter: " + describe(converted);
         return render;
@@ -187,7 +174,7 @@ Render renderInfo(const Command& convert, const Command& tracer, const std::stri
                                       "+W" + std::to_string(width), "+H" + std::to_string(height), std::string("-D")})
         options.push_back(option);
     options.insert(options.end(), extraOptions.begin(), extraOptions.end());
-    const auto traced = runCommand(tracer.program, options, dir.path());
+    const auto traced = testing::runWithErrorsApart(tracer.program.string(), options, dir.path());
     render.warnings = warningsIn(traced.out + traced.err);
     if (!traced.exited || traced.status != 0 || !dir.exists("mandel.ppm")) {
         render.failure = "povray: " + describe(traced);
@@ -235,14 +222,13 @@ protected:
         // Forking from the renders' threads can hang an emulator, and the pictures would
         // be the native ones anyway: the portability check holds the emulated tool's scenes
         // to the native tool's, byte for byte.
-        if (std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr)
+        if (testing::underEmulator())
             GTEST_SKIP() << "under an emulator: the portability check compares its scenes with the native ones";
         tracer_ = povray();
         if (!tracer_) GTEST_SKIP() << "povray is not installed";
         convert_ = converter();
         const char* named = std::getenv("TAMRIX_POV37");
-        if (!convert_ && named != nullptr && *named != '\0') FAIL() << "TAMRIX_POV37 names no program found: " << named;
-        if (!convert_) GTEST_SKIP() << "tamrix-pov37 is not part of this build and TAMRIX_POV37 names no command";
+        ASSERT_TRUE(convert_) << "TAMRIX_POV37 names no program found: " << (named != nullptr ? named : "");
         views_ = referenceViews();
         ASSERT_EQ(views_.size(), 47u) << "the reference views are incomplete";
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/scratch.h"
+#include "pov37/run_tool.h"
 #include "support/process.h"
 
 namespace tamrix {
@@ -56,14 +57,6 @@ Image readPpm(const std::string& bytes) {
 constexpr int width = 80;
 constexpr int height = 60;
 
-testing::Outcome runPov37(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
-    std::vector<std::string> command{TAMRIX_POV37};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    testing::Limits errorsApart;
-    errorsApart.separateErrors = true;
-    return testing::run(command, directory, errorsApart);
-}
-
 struct Rendered {
     Image image;
     std::string log;    // POV-Ray's standard error
@@ -81,14 +74,12 @@ Rendered render(const std::string& povray, const std::string& viewFolder, const 
     dir.write(baseName + ".gif", testing::readSourceFile(viewFolder + gifFile));
     const auto conversion = testing::run({TAMRIX_BINARY, std::to_string(version)}, dir.path());
     EXPECT_EQ(conversion.status, 0) << conversion.out;
-    const auto tool = runPov37({baseName + ".pov"}, dir.path());
+    const auto tool = testing::runTool({baseName + ".pov"}, dir.path());
     EXPECT_EQ(tool.status, 0) << tool.err;
 
-    testing::Limits errorsApart;
-    errorsApart.separateErrors = true;
-    const auto traced = testing::run(
-        {povray, "+I" + baseName + "-pov37.pov", "+O" + baseName + ".ppm", "+FP", "+W" + std::to_string(w), "+H" + std::to_string(h), "-D"},
-        dir.path(), errorsApart);
+    const auto traced = testing::runWithErrorsApart(
+        povray, {"+I" + baseName + "-pov37.pov", "+O" + baseName + ".ppm", "+FP", "+W" + std::to_string(w), "+H" + std::to_string(h), "-D"},
+        dir.path());
     EXPECT_TRUE(traced.exited);
     EXPECT_EQ(traced.status, 0) << traced.err;
     return {readPpm(dir.read(baseName + ".ppm")), traced.err, dir.read(baseName + "-pov37.pov")};

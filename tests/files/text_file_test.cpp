@@ -457,8 +457,8 @@ TEST_F(FilesTest, AFullDiskIsRefusedWith61AtTheFirstText) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "scene.pov"));  // the user's link is left alone
 }
 
-// Lets a file grow only to a given size, the way a full disk would, for one test. SIGXFSZ
-// stays at its default: the files meet the limit as a failed write on their own.
+// Lets a file grow only to a given size, the way a full disk would, for one test. The test
+// does nothing about SIGXFSZ: the files meet the limit as a failed write on their own.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {

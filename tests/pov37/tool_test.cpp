@@ -90,10 +90,10 @@ TEST_F(Pov37, WritesTheGoldenSceneOfAVersion1AndAVersion2Scene) {
 // tamrix 1 and tamrix 2 on one view: the same 3.7 scene, so the same picture.
 TEST_F(Pov37, WritesOneSceneForBothLanguagesOfAView) {
     dir.write("info.txt", readSourceFile("examples/info.txt"));
-    ASSERT_EQ(testing::runBuilt(TAMRIX_BINARY, {"1"}, dir.path()).status, 0);
+    ASSERT_EQ(testing::runWithErrorsApart(TAMRIX_BINARY, {"1"}, dir.path()).status, 0);
     ASSERT_EQ(run({"-o", "from1.pov", "mandel.pov"}).status, 0);
     std::filesystem::remove(dir / "mandel.pov");
-    ASSERT_EQ(testing::runBuilt(TAMRIX_BINARY, {"2"}, dir.path()).status, 0);
+    ASSERT_EQ(testing::runWithErrorsApart(TAMRIX_BINARY, {"2"}, dir.path()).status, 0);
     ASSERT_EQ(run({"-o", "from2.pov", "mandel.pov"}).status, 0);
     EXPECT_EQ(dir.read("from1.pov"), dir.read("from2.pov"));
     EXPECT_NE(dir.read("from1.pov").find("pot \"mandel.pot\""), std::string::npos);
@@ -357,7 +357,7 @@ TEST_F(Pov37, NeverWritesTheInputEvenThroughALink) {
     }
 }
 
-// A write that fails half way (here at a file-size limit, with SIGXFSZ at its default)
+// A write that fails half way (here at a file-size limit, which the tool meets on its own)
 // leaves neither the output nor the staged file.
 TEST_F(Pov37, LeavesNothingWhenTheWriteFails) {
     dir.write("ridge_01.pov", version2);
@@ -385,7 +385,7 @@ TEST_F(Pov37, NamesTheImagesInTheFolderGiven) {
 // More than 2 GB of comment lines before a scene, through a pipe, with the address space
 // capped far below the file's size: the file is read as a stream.
 TEST_F(Pov37, ReadsAHugeFileAsAStream) {
-    if (!testing::launcherWords().empty()) GTEST_SKIP() << "an emulator needs more address space than the cap";
+    if (testing::underEmulator()) GTEST_SKIP() << "an emulator needs more address space than the cap";
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
 #elif defined(__has_feature)

@@ -119,7 +119,8 @@ TEST(DiskFull, SceneFileOnAFullDeviceFailsAtItsFirstLine) {
 
 // The limit on the size of a file a process may write stands in for a disk that fills up
 // in the middle of the scene: the first part of the scene goes in, the rest does not. The
-// program starts with SIGXFSZ at its default, as from a shell after `ulimit -f`.
+// program starts as from a shell after `ulimit -f`, every signal at its default; what it
+// needs against SIGXFSZ it does itself.
 TEST(DiskFull, SceneCutShortByTheFileSizeLimitLeavesTheEarlierScenesAsTheyWere) {
     const rlim_t sceneSize = testing::cleanOutput("2", sceneName).size();
     for (const bool withEarlierScene : {true, false}) {

@@ -502,6 +502,28 @@ TEST(RunsAtOnce, TheCutBackOfAWaitingRunKeepsWhatTheHolderAppended) {
 // ---------------------------------------------------------------------------------------
 // Memory that runs out.
 
+#ifdef TAMRIX_FAILING_NEW
+// A run of the build whose allocator fails allocation `n` (and, unless `once`, every later
+// one), on the example view and a file holding the earlier bytes; how many whole copies
+// of the job's text the file holds after it.
+struct FailedAllocationRun {
+    Outcome outcome;
+    int copies = 0;
+};
+
+FailedAllocationRun runWithAllocationFailing(const Job& job, int n, bool once) {
+    const ScratchDir dir;
+    dir.write("info.txt", exampleInfo);
+    dir.write(job.file, earlierBytes);
+    Limits limits;
+    limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}};
+    if (once) limits.environment.emplace_back("TAMRIX_FAIL_ONCE", "1");
+    FailedAllocationRun run{testing::run({TAMRIX_FAILING_NEW, job.word}, dir.path(), limits)};
+    run.copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
+    return run;
+}
+#endif
+
 // Each allocation of a run in turn fails, in a build of the program for this test alone:
 // the run ends with the report for 14 (or, where not even that can be shown, silently)
 // and exit status 14, nothing on standard error, the file with zero or one whole copy.
@@ -514,15 +536,9 @@ TEST(OutOfMemory, EveryAllocationThatFailsEndsInError14) {
         bool reachedTheEnd = false;
         for (int n = 0; n < 2000 && !reachedTheEnd; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-            const ScratchDir dir;
-            dir.write("info.txt", exampleInfo);
-            dir.write(job.file, earlierBytes);
-            Limits limits;
-            limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}};
-            const Outcome outcome = testing::run({TAMRIX_FAILING_NEW, job.word}, dir.path(), limits);
+            const auto [outcome, copies] = runWithAllocationFailing(job, n, false);
             ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
                                         << outcome.out;
-            const int copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
             if (outcome.status == 0) {
                 reachedTheEnd = true;
                 EXPECT_EQ(copies, 1);
@@ -557,15 +573,9 @@ TEST(OutOfMemory, AnAllocationThatFailsOnceIsReportedAsError14) {
         int reports = 0;
         for (int n = 0; n < 2000 && !reachedTheEnd; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " fails, the later ones succeed");
-            const ScratchDir dir;
-            dir.write("info.txt", exampleInfo);
-            dir.write(job.file, earlierBytes);
-            Limits limits;
-            limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}, {"TAMRIX_FAIL_ONCE", "1"}};
-            const Outcome outcome = testing::run({TAMRIX_FAILING_NEW, job.word}, dir.path(), limits);
+            const auto [outcome, copies] = runWithAllocationFailing(job, n, true);
             ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
                                         << outcome.out;
-            const int copies = wholeCopies(dir.read(job.file), earlierBytes, cleanCopy(job));
             if (outcome.status == 0) {
                 reachedTheEnd = true;
                 EXPECT_EQ(copies, 1);

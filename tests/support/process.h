@@ -26,7 +26,7 @@ namespace tamrix::testing {
 
 struct Limits {
     std::optional<rlim_t> openFiles;                               // RLIMIT_NOFILE
-    std::optional<rlim_t> fileSize;                                // RLIMIT_FSIZE; SIGXFSZ stays at its default
+    std::optional<rlim_t> fileSize;                                // RLIMIT_FSIZE, as `ulimit -f` sets it
     std::optional<rlim_t> addressSpace;                            // RLIMIT_AS
     std::optional<std::string> standardOutput;                     // a file to write the screen to instead of the capture
     bool appendOutput = false;                                     // that file opened as `>>` opens it
