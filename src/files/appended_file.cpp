@@ -5,12 +5,16 @@
 // stops short cuts the file back to its length at opening, so no half-written scene is left
 // behind earlier ones and no other run's bytes are lost. A kill -9 cannot be held: the
 // system may stop the write at a page boundary of the file when one comes meanwhile. The
-// file's last page is brought into memory before the write, so that the write only copies
-// and that window lasts microseconds, not the time it takes to read the page from disk.
+// file's last page is brought into memory before the write, through the descriptor the run
+// appends with, so that the write only copies and that window lasts microseconds, not the
+// time it takes to read the page from disk. A text that the file-size limit would stop is
+// refused before the write, so no part of it is ever in the file for a kill -9 to keep.
 #include "files/text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -73,7 +77,16 @@ void TextFiles::writeText(FileNumber number, std::string_view text, Site site) {
 // length at opening, which under the lock holds only bytes that were there before this
 // run: a half-written scene would spoil the whole file for the ray tracer.
 std::optional<RunFailure> TextFiles::appendPending(OpenFile& file) {
-    if (file.regular && directory_) os::bringLastPageIn(*directory_, file.name, file.handle, file.lengthAtOpening);
+    if (file.regular) {
+        // A text that cannot fit under the file-size limit is refused before any of it is
+        // written: a short write would leave a part of it for a kill -9 to keep.
+        if (const auto limit = os::fileSizeLimit();
+            limit && file.lengthAtOpening + static_cast<std::int64_t>(file.pending.size()) > *limit) {
+            const std::int64_t room = std::max<std::int64_t>(*limit - file.lengthAtOpening, 0);
+            return RunFailure{RunError::diskFull, file.siteOf(static_cast<std::size_t>(room))};
+        }
+        os::bringLastPageIn(file.handle, file.lengthAtOpening);
+    }
     const char* data = file.pending.data();
     std::size_t left = file.pending.size();
     while (left > 0) {

@@ -46,9 +46,10 @@ void closeDirectory(Directory& directory) noexcept;
 
 // Opens an existing entry for reading. A missing one is 53.
 OsStatus openForReading(const Directory& directory, std::string_view name, NativeHandle& file);
-// Opens an existing entry for writing at its end, never truncating. A missing one is 53.
-// The opening never waits: a FIFO (or anything else whose opening would wait for another
-// program) is refused with 75. What kind of file it is, appendedFileFacts says.
+// Opens an existing entry for writing at its end, never truncating, and for reading too
+// where it may be read (bringLastPageIn reads through it). A missing one is 53. The opening
+// never waits: a FIFO (or anything else whose opening would wait for another program) is
+// refused with 75. What kind of file it is, appendedFileFacts says.
 OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file);
 // Creates a new, empty entry for writing at its end. If an entry of that name exists
 // (a dangling link included), nothing is created and `exists` is set.
@@ -70,16 +71,20 @@ OsStatus fileFacts(NativeHandle file, FileFacts& facts);
 // A missing entry, or a link that leads nowhere, is 53.
 OsStatus entryFacts(const Directory& directory, std::string_view name, FileFacts& facts);
 // The facts of a file opened for appending, taken once its lock is held. Only a plain
-// file or a character device (a terminal, say) is appended to: a scene poured into a
-// FIFO that someone reads, or a socket, would reach the reader in pieces; anything else
-// is refused with 75. A terminal is then written as usual, waiting for it if need be.
+// file or a device that is not a terminal (/dev/null, say) is appended to: a scene poured
+// into a FIFO that someone reads, or a socket, would reach the reader in pieces, and a
+// terminal whose output is stopped or full would hold the write, with the signals held,
+// for as long as it likes; they and anything else are refused with 75. A device stays
+// opened without waiting, so a write it cannot take at once fails with 75.
 OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts);
 // Brings the last page of an appended plain file of `length` bytes into memory before the
 // one write, so that the write only copies. A write that must first read that page from
 // the disk sleeps there, and a kill -9 that comes meanwhile stops the write at the page's
-// end, leaving a part of the scene. Reads through a handle of its own (the appended one
-// may be write-only); does nothing where the entry cannot be read or is no longer `file`.
-void bringLastPageIn(const Directory& directory, std::string_view name, NativeHandle file, std::int64_t length) noexcept;
+// end, leaving a part of the scene. Reads through the appended handle itself; does nothing
+// where that handle is write-only (the file may not be read).
+void bringLastPageIn(NativeHandle file, std::int64_t length) noexcept;
+// The size that no file this process writes may pass (`ulimit -f`), if there is one.
+std::optional<std::int64_t> fileSizeLimit() noexcept;
 OsStatus truncateTo(NativeHandle file, std::int64_t length);
 OsStatus closeFile(NativeHandle file);
 

@@ -2,10 +2,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -74,6 +81,8 @@ RunError runErrorFromSystem(int code) {
         case EIO: return RunError::dataError;
         case ENXIO:
         case ENODEV: return RunError::deviceFailure;
+        // Only a device opened without waiting says so: it would have made the run wait.
+        case EAGAIN: return RunError::accessDenied;
 #ifdef ENOMEDIUM
         case ENOMEDIUM: return RunError::driveNotReady;
 #endif
@@ -122,13 +131,17 @@ int openNotWaiting(const Directory& directory, std::string_view name, int flags,
 
 }  // namespace
 
+// For reading too where the file may be read, so that its last page can be brought in
+// through the same descriptor; write-only where it may not.
 OsStatus openForAppending(const Directory& directory, std::string_view name, NativeHandle& file) {
-    return statusOf(openNotWaiting(directory, name, O_WRONLY | O_APPEND, file));
+    const int code = openNotWaiting(directory, name, O_RDWR | O_APPEND | O_NOCTTY, file);
+    if (code != EACCES) return statusOf(code);
+    return statusOf(openNotWaiting(directory, name, O_WRONLY | O_APPEND | O_NOCTTY, file));
 }
 
 OsStatus createForAppending(const Directory& directory, std::string_view name, NativeHandle& file, bool& exists) {
     // O_EXCL also keeps a dangling symbolic link from creating a file somewhere else.
-    const int code = openNotWaiting(directory, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, file);
+    const int code = openNotWaiting(directory, name, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY, file);
     exists = code == EEXIST;
     return statusOf(code);
 }
@@ -152,10 +165,21 @@ OsStatus readSome(NativeHandle file, char* buffer, std::size_t size, std::size_t
     return {};
 }
 
+namespace {
+
+// Whether a write may have met the file-size limit, which raises SIGXFSZ.
+bool sizeLimitMet = false;
+
+}  // namespace
+
 OsStatus writeSome(NativeHandle file, const char* data, std::size_t size, std::size_t& written) {
     const auto result = retried([&] { return ::write(fd(file), data, size); });
-    if (result < 0) return lastError();
+    if (result < 0) {
+        sizeLimitMet = sizeLimitMet || errno == EFBIG;
+        return lastError();
+    }
     written = static_cast<std::size_t>(result);
+    sizeLimitMet = sizeLimitMet || written < size;
     return {};
 }
 
@@ -191,27 +215,29 @@ OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) {
     struct stat status {};
     if (::fstat(fd(file), &status) != 0) return lastError();
     if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) return RunError::accessDenied;
+    // A terminal whose output is stopped or full would hold the write, and the run with its
+    // signals held, for as long as it likes.
+    if (S_ISCHR(status.st_mode) && ::isatty(fd(file)) == 1) return RunError::accessDenied;
     facts = factsOf(status);
-    // Opened without waiting; on a plain file the flag changes nothing.
-    if (S_ISCHR(status.st_mode)) ::fcntl(fd(file), F_SETFL, ::fcntl(fd(file), F_GETFL) & ~O_NONBLOCK);
+    // Any other device stays without waiting: one that cannot take the scene at once fails
+    // the write instead of holding it.
     return {};
 }
 
-void bringLastPageIn(const Directory& directory, std::string_view name, NativeHandle file, std::int64_t length) noexcept {
+void bringLastPageIn(NativeHandle file, std::int64_t length) noexcept {
     const long page = ::sysconf(_SC_PAGESIZE);
     // A write that starts a page of its own has nothing to read first.
     if (length <= 0 || page <= 0 || length % page == 0) return;
-    NativeHandle reader = noHandle;
-    if (openAt(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, reader) != 0) return;
-    struct stat appended {};
-    struct stat read {};
-    if (::fstat(fd(file), &appended) == 0 && ::fstat(fd(reader), &read) == 0 && appended.st_dev == read.st_dev &&
-        appended.st_ino == read.st_ino) {
-        // One byte brings in the whole page that holds it.
-        char byte = 0;
-        (void)retried([&] { return ::pread(fd(reader), &byte, 1, static_cast<off_t>(length - 1)); });
-    }
-    ::close(fd(reader));
+    // One byte brings in the whole page that holds it; a write-only descriptor reads nothing.
+    char byte = 0;
+    (void)retried([&] { return ::pread(fd(file), &byte, 1, static_cast<off_t>(length - 1)); });
+}
+
+std::optional<std::int64_t> fileSizeLimit() noexcept {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    if (limit.rlim_cur > static_cast<rlim_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(limit.rlim_cur);
 }
 
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
@@ -254,24 +280,54 @@ OsStatus visitDirectory(const Directory& directory, const std::function<bool(std
 
 namespace {
 
+// The signals whose default action is kept: those the program raises on itself by a fault,
+// which must not wait.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
+#if defined(__linux__) && defined(SYS_rt_sigprocmask)
+// The kernel's own mask, one bit per signal. The C library leaves the two real-time signals
+// it keeps for itself (32 and 33) out of every mask it is given, so the mask goes to the
+// kernel directly, and those two are held like the rest.
+constexpr std::size_t wordBits = sizeof(unsigned long) * CHAR_BIT;
+constexpr std::size_t maskWords = (_NSIG - 1 + wordBits - 1) / wordBits;
+unsigned long savedMask[maskWords];
+
+void setMask(int how, const unsigned long* mask, unsigned long* old) noexcept {
+    ::syscall(SYS_rt_sigprocmask, how, mask, old, sizeof(unsigned long) * maskWords);
+}
+
+// Every signal but the fault signals; SIGKILL and SIGSTOP the kernel never holds.
+void holdAllButFaults() noexcept {
+    unsigned long held[maskWords];
+    for (auto& word : held) word = ~0UL;
+    for (const int fault : faultSignals)
+        held[static_cast<std::size_t>(fault - 1) / wordBits] &= ~(1UL << (static_cast<std::size_t>(fault - 1) % wordBits));
+    setMask(SIG_BLOCK, held, savedMask);
+}
+
+void restoreMask() noexcept { setMask(SIG_SETMASK, savedMask, nullptr); }
+#else
 sigset_t savedMask;
+
+void holdAllButFaults() noexcept {
+    sigset_t held;
+    sigfillset(&held);
+    for (const int fault : faultSignals) sigdelset(&held, fault);
+    ::sigprocmask(SIG_BLOCK, &held, &savedMask);
+}
+
+void restoreMask() noexcept { ::sigprocmask(SIG_SETMASK, &savedMask, nullptr); }
+#endif
 
 }  // namespace
 
-// Every signal whose default ends the process, but those the program raises on itself
-// by a fault (which must not wait) and the two that cannot be held.
-void holdEndingSignals() noexcept {
-    sigset_t held;
-    sigfillset(&held);
-    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&held, fault);
-    ::sigprocmask(SIG_BLOCK, &held, &savedMask);
-}
+void holdEndingSignals() noexcept { holdAllButFaults(); }
 
 // A write held back by the file-size limit has failed and is reported as such; the
 // SIGXFSZ it raised is taken here, so the release does not end the run after the fact.
 void releaseEndingSignals() noexcept {
     sigset_t pending;
-    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+    if (sizeLimitMet && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
         sigset_t sizeLimit;
         sigemptyset(&sizeLimit);
         sigaddset(&sizeLimit, SIGXFSZ);
@@ -279,7 +335,8 @@ void releaseEndingSignals() noexcept {
         while (::sigtimedwait(&sizeLimit, nullptr, &now) < 0 && errno == EINTR) {
         }
     }
-    ::sigprocmask(SIG_SETMASK, &savedMask, nullptr);
+    sizeLimitMet = false;
+    restoreMask();
 }
 
 bool nameAllowed(std::string_view) { return true; }

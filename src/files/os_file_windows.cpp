@@ -263,7 +263,10 @@ OsStatus appendedFileFacts(NativeHandle file, FileFacts& facts) { return fileFac
 
 // Left as it is on Windows: how a process ended there in the middle of a write leaves the
 // write has not been tried.
-void bringLastPageIn(const Directory&, std::string_view, NativeHandle, std::int64_t) noexcept {}
+void bringLastPageIn(NativeHandle, std::int64_t) noexcept {}
+
+// Windows sets no limit on the size of a file a process writes.
+std::optional<std::int64_t> fileSizeLimit() noexcept { return std::nullopt; }
 
 OsStatus truncateTo(NativeHandle file, std::int64_t length) {
     FILE_END_OF_FILE_INFO end{};

@@ -27,8 +27,9 @@
 // An appended file is locked against other runs from its opening to its closing, and its
 // length at opening is taken under the lock. A failed write cuts it back to that length:
 // no half-written scene is left behind earlier ones, and no other run's bytes are lost. A
-// file this run created stays, empty. A FIFO, a socket, or the input (through a link, say)
-// is refused with 75 for appending: the file open for reading, or while none is, the file
+// file this run created stays, empty. A text that would pass the file-size limit is
+// refused with 61 before any of it is written. A FIFO, a socket, a terminal, or the input
+// (through a link, say) is refused with 75 for appending: the file open for reading, or while none is, the file
 // that the entry `inputName` stands for, looked up in the directory without opening it.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -212,18 +214,27 @@ bool seenWritingTo(pid_t pid, const std::string& name) {
 // the scene file's last page dropped from memory so that a write into it would have to
 // read it from the disk first. The system stops a write at a page boundary when SIGKILL
 // comes meanwhile; the run brings that page in before it writes, so the write only copies.
-// A file on a tmpfs keeps its pages, and tells nothing either way.
+// It reads the page through the descriptor it appends with, so it can also where no other
+// descriptor is left (ulimit -n 6). A file on a tmpfs keeps its pages, and tells nothing
+// either way.
 TEST(Signals, AKillWhileTheWriteIsUnderWayAtAPageBoundaryLeavesTheScenesWhole) {
     if (std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr) GTEST_SKIP() << "the emulator's own writes would be seen";
     if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall here";
     const std::string scene = cleanCopy(jobs[1]);
-    for (const int earlierScenes : {3, 6}) {  // the scene crosses the first, then the second page boundary
-        SCOPED_TRACE(std::to_string(earlierScenes) + " earlier scenes");
+    struct Case {
+        int earlierScenes;                // 3: the scene crosses the first page boundary, 6: the second
+        std::optional<rlim_t> openFiles;  // 6: no descriptor left beside the run's own three
+    };
+    for (const Case c : {Case{3, std::nullopt}, Case{6, std::nullopt}, Case{3, 6}}) {
+        const int earlierScenes = c.earlierScenes;
+        SCOPED_TRACE(std::to_string(earlierScenes) + " earlier scenes" + (c.openFiles ? ", ulimit -n 6" : ""));
+        Limits limits;
+        limits.openFiles = c.openFiles;
         std::string earlier;
         for (int i = 0; i < earlierScenes; ++i) earlier += scene;
         int killed = 0;
         int torn = 0;
-        for (int run = 0; run < 20; ++run) {
+        for (int run = 0; run < 40; ++run) {
             const ScratchDir dir;
             dir.write("info.txt", exampleInfo);
             dir.write("mandel.pov", earlier);
@@ -232,7 +243,7 @@ TEST(Signals, AKillWhileTheWriteIsUnderWayAtAPageBoundaryLeavesTheScenesWhole) {
             const bool dropped = ::fsync(file) == 0 && ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
             ::close(file);
             if (!dropped) GTEST_SKIP() << "the scene file's pages cannot be dropped here";
-            Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+            Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path(), limits);
             int status = 0;
             while (::waitpid(child.pid, &status, WNOHANG) == 0) {
                 if (seenWritingTo(child.pid, "mandel.pov")) {
@@ -244,10 +255,11 @@ TEST(Signals, AKillWhileTheWriteIsUnderWayAtAPageBoundaryLeavesTheScenesWhole) {
             (void)testing::finish(child);
             if (wholeCopies(dir.read("mandel.pov"), earlier, scene) < 0) ++torn;
         }
-        std::cout << earlierScenes << " earlier scenes: 20 runs, " << killed << " killed inside the write, " << torn
+        std::cout << earlierScenes << " earlier scenes: 40 runs, " << killed << " killed inside the write, " << torn
                   << " torn\n";
-        // Left waiting for the disk inside the write, nearly every kill would tear the scene.
-        EXPECT_LT(torn, 10);
+        // Left waiting for the disk inside the write, about half the runs would be killed there
+        // and torn; with the page brought in, hardly any run is even seen inside the write.
+        EXPECT_LT(torn, 6);
     }
 }
 
@@ -269,11 +281,21 @@ TEST(Signals, CtrlCEndsARunWaitingForAStalledPipe) {
 
 // The signals whose default ends the run and that the program holds while it writes and
 // cuts back (those it raises itself by a fault, and SIGKILL and SIGSTOP, cannot wait; SIGPIPE
-// and SIGXFSZ it ignores).
+// and SIGXFSZ it ignores). 32 and 33 are the real-time signals below SIGRTMIN that the C
+// library keeps for itself and leaves out of the masks it is given: anyone may still send
+// them, and by default they end a process.
 const std::vector<int>& heldSignals() {
-    static const std::vector<int> signals = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
-                                             SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX};
+    static const std::vector<int> signals = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                             SIGVTALRM, SIGPROF, SIGIO, SIGPWR, 32, 33, SIGRTMIN, SIGRTMAX};
     return signals;
+}
+
+// The signals a process holds, from /proc/PID/status (its SigBlk line); 0 where not shown.
+std::uint64_t heldMask(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
 }
 
 // Whether the process is in a write to a descriptor that leads to `file`.
@@ -283,11 +305,12 @@ auto writingTo(pid_t pid, const fs::path& file) {
     };
 }
 
-// A file-size limit stops the one write part way; strace holds that write up at its end, and
-// the signal comes then, between the short write and the cut-back. The program goes on to
-// cut the file back, and only then ends as the signal asks: the file is its old bytes. A
-// signal let through at once would end the run with the half scene left in the file.
-TEST(Signals, ASignalBetweenAShortWriteAndTheCutBackWaitsForTheCutBack) {
+// The one write is held up at its start by strace; meanwhile the file-size limit of the
+// running program is lowered (as another program may do), so that the write stops part way,
+// and a signal comes. The program goes on to cut the file back, and only then ends as the
+// signal asks: the file is its old bytes. A signal let through would end the run after the
+// short write, with the half scene left in the file.
+TEST(Signals, ASignalDuringAWriteThatStopsShortWaitsForTheCutBack) {
     if (!haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the write up";
     if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
     const std::string earlier = earlierBytes + cleanCopy(jobs[1]);
@@ -297,61 +320,107 @@ TEST(Signals, ASignalBetweenAShortWriteAndTheCutBackWaitsForTheCutBack) {
         dir.write("info.txt", exampleInfo);
         dir.write("mandel.pov", earlier);
         const fs::path scene = fs::canonical(dir / "mandel.pov");
-        Limits limits;
-        limits.fileSize = earlier.size() + cleanCopy(jobs[1]).size() / 2;
         Child tracer = testing::start(
-            testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_exit=200000", {TAMRIX_BINARY, "2"}), dir.path(), limits);
+            testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_enter=200000", {TAMRIX_BINARY, "2"}), dir.path());
         const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
         ASSERT_TRUE(program > 0 && testing::waitForSystemCall(program, writingTo(program, scene)))
             << "the run never wrote its scene";
+        const rlim_t room = earlier.size() + cleanCopy(jobs[1]).size() / 2;
+        const rlimit lowered{room, room};
+        EXPECT_EQ(::prlimit(program, RLIMIT_FSIZE, &lowered, nullptr), 0);
         ::kill(program, signal);
         const Outcome outcome = testing::finish(tracer);
         EXPECT_EQ(dir.read("mandel.pov"), earlier) << "the half scene was left behind the earlier ones";
+        // strace cannot end itself by 32 or 33, which its C library keeps: it passes them on
+        // as the status a shell shows for them.
+        if (outcome.exited && (signal == 32 || signal == 33)) {
+            EXPECT_EQ(outcome.status, 128 + signal) << outcome.out;
+            continue;
+        }
         EXPECT_FALSE(outcome.exited) << "exit status " << outcome.status << "\n"
                                      << outcome.out;
         EXPECT_EQ(-outcome.status, signal) << outcome.out;
     }
 }
 
-// A scene file that is a terminal whose output is stopped (Ctrl-S) keeps the run in its one
-// write for as long as the test likes. A SIGTERM sent then waits: the run is still in the
-// write, the whole scene reaches the terminal once its output goes on again, and then the
-// signal ends the run (a shell shows 143). Without the hold the signal would end the run in
-// the write, with nothing or a part of the scene written; with the hold released the wrong
-// way it would be lost, and the run would end with 0.
-TEST(Signals, ASigtermDuringTheWriteEndsTheRunOnceTheSceneIsWhole) {
+// A scene that cannot fit under the file-size limit is refused with 61 before any of it is
+// written. strace holds a write to the scene file up at its end: a run that wrote the part
+// that fits would be killed there, between the short write and its cut-back, and leave that
+// part behind the earlier scenes.
+TEST(Signals, ASceneThatCannotFitUnderTheFileSizeLimitIsNeverWritten) {
+    if (!haveStrace()) GTEST_SKIP() << "needs strace, allowed to trace here and with no emulator in between, to hold the write up";
     if (!testing::systemCallsVisible()) GTEST_SKIP() << "/proc does not show the program's system calls here (no syscall file, or an emulator in between)";
-    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) GTEST_SKIP() << "no pseudo-terminal here";
-    const std::string side = ::ptsname(terminal);
-    const int held = ::open(side.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    termios modes{};
-    ASSERT_EQ(::tcgetattr(held, &modes), 0);
-    ::cfmakeraw(&modes);  // the scene's bytes as they are, CR LF unchanged
-    ASSERT_EQ(::tcsetattr(held, TCSANOW, &modes), 0);
-    ASSERT_EQ(::tcflow(held, TCOOFF), 0);
+    const std::string earlier = earlierBytes + cleanCopy(jobs[1]);
+    for (const std::size_t room : {std::size_t{0}, cleanCopy(jobs[1]).size() / 2, cleanCopy(jobs[1]).size() - 1}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        dir.write("mandel.pov", earlier);
+        const fs::path scene = fs::canonical(dir / "mandel.pov");
+        Limits limits;
+        limits.fileSize = earlier.size() + room;
+        Child tracer = testing::start(
+            testing::underStrace(dir.path(), "mandel.pov", "write", "write:delay_exit=200000", {TAMRIX_BINARY, "2"}), dir.path(), limits);
+        const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
+        ASSERT_GT(program, 0);
+        const bool wrote = testing::waitForSystemCall(program, writingTo(program, scene));
+        if (wrote) ::kill(program, SIGKILL);
+        const Outcome outcome = testing::finish(tracer);
+        EXPECT_FALSE(wrote) << "the scene was written in part";
+        EXPECT_EQ(dir.read("mandel.pov"), earlier);
+        ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status;
+        EXPECT_EQ(outcome.status, errorNumber(RunError::diskFull)) << outcome.out;
+    }
+}
 
-    const ScratchDir dir;
-    dir.write("info.txt", exampleInfo);
-    fs::create_symlink(side, dir / "mandel.pov");
-    Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-    const bool writing = testing::waitForSystemCall(child.pid, writingTo(child.pid, side));
-    if (writing) ::kill(child.pid, SIGTERM);
-    ::tcflow(held, TCOON);
-    const Outcome outcome = testing::finish(child);
-    ASSERT_TRUE(writing) << "the run never wrote to the terminal\n"
-                         << outcome.out;
-    std::string shown;
-    char buffer[4096];
-    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
-    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
-    ::close(held);
-    ::close(terminal);
-    EXPECT_EQ(shown, cleanCopy(jobs[1])) << "the terminal got " << shown.size() << " bytes";
-    EXPECT_FALSE(outcome.exited) << "exit status " << outcome.status << ": the signal was lost\n"
-                                 << outcome.out;
-    EXPECT_EQ(-outcome.status, SIGTERM) << outcome.out;
+// A scene file that is a terminal whose output is stopped (Ctrl-S), or full (nobody reads
+// it), would keep the run in its one write, with its signals held, for as long as the
+// terminal likes: it is refused with 75 before anything is written, and the run ends at once.
+// A run that waited is ended by the watchdog, and the case fails.
+TEST(SlowFiles, ATerminalAsTheSceneFileIsRefusedAtOnce) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "output stopped" : "output full");
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+        const std::string side = ::ptsname(terminal);
+        const int held = ::open(side.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        termios modes{};
+        ASSERT_EQ(::tcgetattr(held, &modes), 0);
+        ::cfmakeraw(&modes);
+        ASSERT_EQ(::tcsetattr(held, TCSANOW, &modes), 0);
+        std::size_t filled = 0;
+        if (stopped) {
+            ASSERT_EQ(::tcflow(held, TCOOFF), 0);
+        } else {
+            const std::string filler(4096, '.');
+            for (ssize_t put; (put = ::write(held, filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(put);
+            ASSERT_GT(filled, 0u);
+        }
+        const ScratchDir dir;
+        dir.write("info.txt", exampleInfo);
+        fs::create_symlink(side, dir / "mandel.pov");
+        Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
+        std::atomic<bool> ended{false};
+        std::thread watchdog([pid = child.pid, &ended] {
+            for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
+            if (!ended) ::kill(pid, SIGKILL);
+        });
+        const Outcome outcome = testing::finish(child);
+        ended = true;
+        watchdog.join();
+        if (stopped) ::tcflow(held, TCOON);
+        std::string shown;
+        char buffer[4096];
+        ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+        ::close(held);
+        ::close(terminal);
+        ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited for the terminal";
+        EXPECT_EQ(outcome.status, errorNumber(RunError::accessDenied)) << outcome.out;
+        EXPECT_EQ(testing::lastShownRow(outcome.out), testing::reportLine(RunError::accessDenied, Site::openSceneFile));
+        EXPECT_EQ(shown.size(), filled) << "the terminal got a part of the scene";
+    }
 }
 
 // The same in a plain file, with strace holding the write up at its start: the scene goes
@@ -368,6 +437,12 @@ TEST(Signals, ASigtermDuringTheWriteOfAPlainFileEndsTheRunAfterIt) {
     const pid_t program = testing::tracedChild(tracer.pid, TAMRIX_BINARY);
     ASSERT_TRUE(program > 0 && testing::waitForSystemCall(program, writingTo(program, scene)))
         << "the run never wrote its scene";
+    // Every signal is held there but the ones a fault raises, and SIGKILL and SIGSTOP, which
+    // cannot be held.
+    std::uint64_t expected = ~std::uint64_t{0};
+    for (const int open : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGKILL, SIGSTOP})
+        expected &= ~(std::uint64_t{1} << (open - 1));
+    EXPECT_EQ(heldMask(program), expected) << std::hex << "held " << heldMask(program) << ", not " << expected;
     ::kill(program, SIGTERM);
     const Outcome outcome = testing::finish(tracer);
     EXPECT_EQ(wholeCopies(dir.read("mandel.pov"), earlierBytes, cleanCopy(jobs[1])), 1);
@@ -591,6 +666,38 @@ TEST(OutOfMemory, AnAllocationThatFailsOnceIsReportedAsError14) {
         EXPECT_TRUE(reachedTheEnd);
         EXPECT_GT(reports, 0) << "no failed allocation was reported";
     }
+#endif
+}
+
+// A run that fails for want of info.txt (53), with memory running out from allocation `n`
+// on: where it runs out before the report for 53 is whole on the screen, the report could
+// not be made, and the run ends with 14, the number of what stopped it. A run that ends
+// with 53 has shown its report.
+TEST(OutOfMemory, MemoryThatRunsOutWhileTheReportIsMadeEndsInError14) {
+#ifndef TAMRIX_FAILING_NEW
+    GTEST_SKIP() << "no build of the program with a failing allocator here";
+#else
+    const std::string report = testing::reportLine(RunError::fileNotFound, Site::openInfoFile);
+    bool reachedTheReport = false;
+    for (int n = 0; n < 2000 && !reachedTheReport; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails, and every later one");
+        const ScratchDir dir;
+        Limits limits;
+        limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(n)}};
+        const Outcome outcome = testing::run({TAMRIX_FAILING_NEW, "2"}, dir.path(), limits);
+        ASSERT_TRUE(outcome.exited) << "ended by signal " << -outcome.status << "\n"
+                                    << outcome.out;
+        const bool reported = testing::lastShownRow(outcome.out) == report;
+        if (outcome.status == errorNumber(RunError::fileNotFound)) {
+            EXPECT_TRUE(reported) << "ended with 53 without its report:\n"
+                                  << outcome.out;
+            reachedTheReport = reported;
+            continue;
+        }
+        EXPECT_EQ(outcome.status, errorNumber(RunError::outOfTextSpace)) << outcome.out;
+        EXPECT_FALSE(reported) << outcome.out;
+    }
+    EXPECT_TRUE(reachedTheReport);
 #endif
 }
 
