@@ -391,6 +391,41 @@ TEST(UnwritableScene, DirectoryNotWritableForTheUser) {
     }
 }
 
+// A scene file that the user may write but not read: it is opened for writing alone, its
+// last page is not brought in, and the run adds its scene as to any other file. As root the
+// case runs as nobody, since root may read anything.
+TEST(UnwritableScene, ASceneFileThatMayBeWrittenButNotReadGetsItsScene) {
+    std::vector<std::string> asUser;
+    if (geteuid() == 0) {
+        const auto setpriv = setprivProgram();
+        if (!setpriv) GTEST_SKIP() << "running as root and setpriv is missing";
+        asUser = {*setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    const ScratchDir dir;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                          fs::perms::others_exec;
+    fs::permissions(dir.path(), everyone);
+    fs::create_directory(dir / "bin");
+    fs::copy_file(TAMRIX_BINARY, dir / "bin" / "tamrix");
+    fs::permissions(dir / "bin" / "tamrix", everyone);
+    fs::create_directory(dir / "view");
+    fs::permissions(dir / "view", everyone);
+    const ScratchDir view;
+    layOutView(view);
+    for (const auto& [name, bytes] : filesIn(view.path())) std::ofstream(dir / "view" / name, std::ios::binary) << bytes;
+    const auto before = filesIn(dir / "view");
+    fs::permissions(dir / "view" / sceneName, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    std::vector<std::string> command = asUser;
+    command.push_back((dir / "bin" / "tamrix").string());
+    command.push_back("2");
+    const Outcome outcome = run(command, dir / "view");
+    ASSERT_TRUE(outcome.exited) << outcome.out;
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    auto expected = before;
+    expected[sceneName] += testing::cleanOutput("2", sceneName);
+    EXPECT_EQ(filesIn(dir / "view"), expected);
+}
+
 // ---------------------------------------------------------------------------------------
 // No file descriptors left.
 
