@@ -195,7 +195,8 @@ TEST_P(SignalSoak, ThousandsOfInterruptedRunsLeaveOnlyWholeCopies) {
     EXPECT_EQ(wrongEnding, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySignal, SignalSoak, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL));
+// 32 and 33 are the real-time signals the C library keeps for itself (see heldSignals).
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalSoak, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL, 32, 33));
 
 // Whether the process sleeps in write(2) on a file whose path ends in /name: the kernel
 // shows a system call in /proc/PID/syscall only while the caller sleeps in it.
