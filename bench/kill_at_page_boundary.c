@@ -13,8 +13,11 @@
  * After each run the scene file must hold the earlier scenes and then nothing or one
  * whole scene; anything else is counted as torn, with the number of bytes of the scene
  * that were left. Linux only (it reads /proc). Run as bench/kill_at_page_boundary.sh does.
+ * With write-only after MODE the scene file may be written but not read during each run,
+ * so the program cannot bring its last page in; root reads any file, so run it then as
+ * another user (setpriv --reuid=nobody ..., with TMPDIR a directory that user may write).
  *
- *   kill_at_page_boundary TAMRIX INFO_TXT WORD SCENE_NAME EARLIER_SCENES RUNS MODE
+ *   kill_at_page_boundary TAMRIX INFO_TXT WORD SCENE_NAME EARLIER_SCENES RUNS MODE [write-only]
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -112,10 +115,12 @@ static double now(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 8) {
-        fprintf(stderr, "usage: %s TAMRIX INFO_TXT WORD SCENE_NAME EARLIER_SCENES RUNS syscall|sweep\n", argv[0]);
+    if (argc != 8 && !(argc == 9 && strcmp(argv[8], "write-only") == 0)) {
+        fprintf(stderr, "usage: %s TAMRIX INFO_TXT WORD SCENE_NAME EARLIER_SCENES RUNS syscall|sweep [write-only]\n",
+                argv[0]);
         return 2;
     }
+    const int writeOnly = argc == 9;
     /* Found before the run goes into its scratch directory. */
     char* tamrix = realpath(argv[1], NULL);
     if (tamrix == NULL) fail(argv[1]);
@@ -154,6 +159,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         writeAll(sceneName, scene, 0, 0);
         writeAll(sceneName, earlier, earlierSize, 1);
+        if (writeOnly && chmod(sceneName, 0200) != 0) fail("chmod");
         const pid_t pid = startProgram(tamrix, word);
         if (sweep) {
             const double delay = (double)run * runLength * 1.5 / (double)(runs > 1 ? runs : 1);
@@ -173,6 +179,7 @@ int main(int argc, char** argv) {
         }
         waitpid(pid, &status, 0);
     ended:;
+        if (writeOnly && chmod(sceneName, 0600) != 0) fail("chmod");
         size_t size = 0;
         char* bytes = readAll(sceneName, &size);
         const int earlierKept = size >= earlierSize && memcmp(bytes, earlier, earlierSize) == 0;
@@ -190,7 +197,7 @@ int main(int argc, char** argv) {
         }
         free(bytes);
     }
-    printf("%d runs (%s): %d torn, %d with nothing written, %d with the whole scene", runs, argv[7], torn, nothing,
+    printf("%d runs (%s%s): %d torn, %d with nothing written, %d with the whole scene", runs, argv[7], writeOnly ? ", write-only" : "", torn, nothing,
            whole);
     if (!sweep) printf("; %d killed inside the write", killedInWrite);
     printf("\n");
