@@ -93,7 +93,8 @@ OsStatus closeFile(NativeHandle file);
 OsStatus visitDirectory(const Directory& directory, const std::function<bool(std::string_view)>& visit);
 
 // From holdEndingSignals to releaseEndingSignals the signals that would end the program
-// (Ctrl-C, a hang-up, kill's default and the like) wait; a waiting one acts at the release,
+// (Ctrl-C, a hang-up, kill's default, every real-time signal and the like) wait, all but
+// those a fault raises; a waiting one acts at the release,
 // with its usual effect. What lies between, the append and its cut-back, is never left
 // half done by them. A file-size limit met in between is a failed write, not a signal at
 // the release. Not nested.
