@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "files/open_file.h"
@@ -71,8 +72,12 @@ Text TextFiles::readLine(FileNumber number, Site site) {
         const char* const run = file.block.data() + file.next;
         const std::size_t available =
             std::min(file.blockLength - file.next, static_cast<std::size_t>(maxLineLength) - line.size());
-        std::size_t length = 0;
-        while (length < available && run[length] != carriageReturn && run[length] != endMark) ++length;
+        // The first CR, then the first end mark before it: two scans the library does a word
+        // at a time, where a byte at a time costs a dozen instructions a byte.
+        const void* carriage = std::memchr(run, carriageReturn, available);
+        std::size_t length = carriage ? static_cast<std::size_t>(static_cast<const char*>(carriage) - run) : available;
+        if (const void* mark = std::memchr(run, endMark, length))
+            length = static_cast<std::size_t>(static_cast<const char*>(mark) - run);
         line.append(run, length);
         file.next += length;
         if (line.size() == static_cast<std::size_t>(maxLineLength)) return line;
