@@ -40,13 +40,15 @@ public:
     void aboutToClear(const Console& console) override { take(console, console.cursorRow(), 0); }
 
     void screenCleared(const Console&) override {
-        rows_.fill(RowRecord{});
+        for (RowRecord& record : rows_) record = RowRecord{};
         scrolled_ = 0;
         anyFinished_ = false;
+        recording_ = false;
     }
 
     void rowLeft(const Console& console, int row, Leaving how) override {
         if (how == Leaving::cursorMove) {
+            if (!recording_) startRecording(console);
             record(row).finished = true;
             anyFinished_ = true;
             return;
@@ -80,11 +82,10 @@ private:
         bool finished = false;   // the cursor left it since it was last taken
         bool wentOut = false;    // since the last clear
         std::size_t length = 0;  // of what went out: its cells up to the last that shows
-        Console::Row cells;      // as they went out; only the first `length` are read
     };
 
-    // Every finished row but `staying` (0: none) and `byLineEnd`, the row a line end
-    // finishes (0: none), top to bottom.
+    // Top to bottom: `byLineEnd`, the row a line end finishes (0: none), and every finished
+    // row but `staying`, the one the cursor stands on (0: none).
     void take(const Console& console, int staying, int byLineEnd) {
         if (!anyFinished_) {
             if (byLineEnd != 0) takeRow(console, byLineEnd, true);
@@ -112,7 +113,7 @@ private:
         if (!goesOut) return;
         taken.wentOut = true;
         taken.length = length;
-        std::memcpy(taken.cells.data(), cells.data(), length * sizeof(Cell));
+        if (recording_) std::memcpy(sentCells(row), cells.data(), length * sizeof(Cell));
         appendCells(out_, cells.data(), length, inColour_ ? &pen_ : nullptr);
         if (inColour_) {
             pen_.reset(out_);
@@ -122,12 +123,27 @@ private:
         }
     }
 
-    bool showsAsBefore(const Console::Row& cells, std::size_t length, const RowRecord& record) const {
+    bool showsAsBefore(const Console::Row& cells, std::size_t length, const RowRecord& record) {
         if (length != record.length) return false;
+        if (!recording_) return true;
+        const unsigned char* before = sentCells(&record);
         for (std::size_t column = 0; column < length; ++column) {
-            if (!showSame(cells[column], record.cells[column])) return false;
+            Cell sent;
+            std::memcpy(&sent, before + column * sizeof(Cell), sizeof(Cell));
+            if (!showSame(cells[column], sent)) return false;
         }
         return true;
+    }
+
+    // Until the cursor first goes to another row by a cursor code after a clear, it only
+    // moves down onto rows that have not gone out, so every row that went out still shows
+    // what it showed then: the cells are recorded from there on, and a run without such
+    // codes spends nothing on them.
+    void startRecording(const Console& console) {
+        for (int row = 1; row <= Console::lastOutputRow; ++row) {
+            if (record(row).wentOut) std::memcpy(sentCells(row), console.row(row).data(), sizeof(Console::Row));
+        }
+        recording_ = true;
     }
 
     bool showSame(const Cell& a, const Cell& b) const {
@@ -146,6 +162,11 @@ private:
         scrolled_ = (scrolled_ + 1) % scrollingRows;
         record(Console::lastOutputRow) = RowRecord{};
     }
+    // The cells of a row as it went out, beside its record; read only while recording.
+    unsigned char* sentCells(const RowRecord* record) {
+        return sentCells_[static_cast<std::size_t>(record - rows_.data())].data();
+    }
+    unsigned char* sentCells(int row) { return sentCells(&record(row)); }
 
     // Whether a cell at the end of a row shows: in colour, a blank on a background does.
     bool shows(const Cell& cell) const { return !isBlank(cell) || (inColour_ && cell.background != 0); }
@@ -185,6 +206,9 @@ private:
     std::array<RowRecord, Console::lastOutputRow> rows_{};
     int scrolled_ = 0;
     bool anyFinished_ = false;  // a row finished otherwise than by a line end since the last take
+    bool recording_ = false;
+    // Left unset, they cost a run without cursor codes nothing.
+    std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::lastOutputRow> sentCells_;
 };
 
 }  // namespace
