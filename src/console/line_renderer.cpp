@@ -156,7 +156,8 @@ private:
     static constexpr int scrollingRows = Console::lastOutputRow - 1;
     RowRecord& record(int row) {
         if (row == 1) return rows_[0];
-        return rows_[static_cast<std::size_t>(1 + (row - 2 + scrolled_) % scrollingRows)];
+        const int turned = row - 2 + scrolled_;  // below 2 * scrollingRows
+        return rows_[static_cast<std::size_t>(1 + (turned < scrollingRows ? turned : turned - scrollingRows))];
     }
     void scrollRecords() {
         scrolled_ = (scrolled_ + 1) % scrollingRows;
