@@ -12,6 +12,10 @@
 // no change. What was taken is written at each present, beep and the finish, in one write
 // each (and whenever 16 KiB are collected).
 //
+// The renderer keeps what each row showed when it went out, rather than being told by the
+// console which rows were written: a row written with what it showed is written, but not
+// changed, and only the comparison with what went out can tell.
+//
 // Plain, for files and pipes: no colours or escape sequences, LF line ends. In colour, for
 // a terminal too small for the screen: the colours of every cell shown, the attributes
 // reset before each CR LF, BEL for a beep; the terminal wraps and scrolls.

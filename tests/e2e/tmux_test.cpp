@@ -2,7 +2,8 @@
 // what the pane shows, text and colours, is held to the same run in-process. On 80 by 25
 // and 80 by 24 the pane shows exactly the model's screen; on a smaller terminal every row
 // the run showed is a line of its own, whole (wrapped by the terminal) and in order, in
-// its colours. After the run the shell's prompt has a row of its own.
+// its colours. After the run the shell's prompt has a row of its own. Through a pipe, the
+// transcript is the same rows as plain lines.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -141,12 +142,6 @@ private:
     bool started_ = false;
 };
 
-struct TerminalCase {
-    std::string name;
-    std::string commandWord;
-    std::string info;  // info.txt, none when empty
-};
-
 // The example view with a second line that tries to drive the terminal itself.
 std::string hostileInfo() {
     std::string info = testing::readSourceFile("examples/info.txt");
@@ -166,6 +161,35 @@ std::string homeAfterTheLastLine() {
     std::string info = testing::readSourceFile("examples/info.txt");
     info.insert(info.rfind("\r\n"), "\v");
     return info;
+}
+
+// The example view with a second line that goes up two rows and clears the screen: the
+// rows it left upward are finished and come before the clear; the one the cursor stood on
+// is wiped before it was left and never comes.
+std::string upAndClear() {
+    std::string info = testing::readSourceFile("examples/info.txt");
+    info.insert(info.find("\r\n") + 2,
+                "up\x1e\x1e\f"
+                "after the clear\r\n");
+    return info;
+}
+
+// The cases every test here runs.
+struct TerminalCase {
+    std::string name;
+    std::string commandWord;
+    std::string info;  // info.txt, none when empty
+};
+
+std::vector<TerminalCase> terminalCases() {
+    return {
+        {"a conversion", "2", testing::readSourceFile("examples/info.txt")},
+        {"a conversion of a view with escape sequences in it", "1", hostileInfo()},
+        {"a conversion of a view that sends the cursor home", "2", homeAfterTheLastLine()},
+        {"a conversion of a view that goes up and clears the screen", "2", upAndClear()},
+        {"the usage screen", "-h", ""},
+        {"a failure report: no info.txt", "1", ""},
+    };
 }
 
 TerminalCell expectedCell(const Cell& cell) {
@@ -256,13 +280,7 @@ void expectLines(const TmuxRun& run, const std::vector<Console::Row>& rows, int 
 
 TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
     if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-    const TerminalCase cases[] = {
-        {"a conversion", "2", testing::readSourceFile("examples/info.txt")},
-        {"a conversion of a view with escape sequences in it", "1", hostileInfo()},
-        {"a conversion of a view that sends the cursor home", "2", homeAfterTheLastLine()},
-        {"the usage screen", "-h", ""},
-        {"a failure report: no info.txt", "1", ""},
-    };
+    const std::vector<TerminalCase> cases = terminalCases();
     const PaneSize sizes[] = {{80, 25}, {80, 24}, {80, 20}, {60, 25}, {100, 15}, {40, 10}};
     for (const PaneSize size : sizes) {
         for (const auto& c : cases) {
@@ -285,6 +303,33 @@ TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
                 expectLines(run, rowsOut.rows, size.columns);
             }
         }
+    }
+}
+
+// Through a pipe, as `tamrix 2 | less` reads it: the transcript is the rows the run in-process
+// shows, by the rule of the line forms, as plain lines.
+TEST(RealPipe, TheTranscriptIsEveryRowTheRunShowed) {
+    for (const auto& c : terminalCases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir inProcess, onPipe;
+        if (!c.info.empty()) {
+            inProcess.write("info.txt", c.info);
+            onPipe.write("info.txt", c.info);
+        }
+        testing::RowsOut rowsOut(false);
+        Console model(&rowsOut);
+        const int expectedStatus = runProgram(c.commandWord, model, inProcess.path());
+        std::string transcript;
+        for (const Console::Row& row : rowsOut.rows) {
+            std::size_t length = row.size();
+            while (length > 0 && (row[length - 1].glyph == ' ' || row[length - 1].glyph == 0)) --length;
+            for (std::size_t column = 0; column < length; ++column) transcript += glyphText(row[column].glyph);
+            transcript += '\n';
+        }
+        const testing::Outcome outcome = testing::runWithErrorsApart(TAMRIX_BINARY, {c.commandWord}, onPipe.path());
+        EXPECT_EQ(outcome.status, expectedStatus);
+        EXPECT_EQ(outcome.out, transcript);
+        EXPECT_EQ(outcome.err, "");
     }
 }
 
