@@ -129,7 +129,7 @@ private:
 
     bool showsAsBefore(const Console::Row& cells, std::size_t length, const RowRecord& record) {
         if (length != record.length) return false;
-        if (!recording_) return true;
+        if (!recording_) return true;  // it still shows what it showed: see startRecording
         const unsigned char* before = sentCells(&record);
         for (std::size_t column = 0; column < length; ++column) {
             Cell sent;
