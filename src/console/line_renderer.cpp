@@ -1,14 +1,20 @@
 // The screen as lines of text, for files, pipes and terminals too small for the screen.
-// Each row goes out once the cursor has left it, as it stands then: by a line end, a wrap
-// or a scroll it goes out at once; by VT or a cursor code to another row it goes out at
-// the next write (the next row left by a line end, a present, a beep, the finish), so
-// that a row the cursor leaves upward and never comes back to is there too, and rows the
-// cursor merely passes over are not written half done. Rows that go out together go in
-// the order of the screen. A row goes out again only if it changed since it went out (it
-// was written over after the cursor came back to it); a row left by a cursor code that
-// shows nothing and never went out adds nothing. At the finish the row the cursor stands
-// on goes out too, if it shows anything and changed since it went out. A screen clear
-// wipes what was not yet out. Trailing blanks are dropped.
+//
+// A row is finished when the cursor leaves it, by any move: a line end, a wrap, the
+// line-fit move, a scroll, VT or a cursor code. Finished rows are taken at the line end
+// that finishes a row, a present, a beep, a screen clear and the finish (where the
+// cursor's row counts as finished too): every finished row but the one the cursor stands
+// on, top to bottom, as it stands then. A row taken goes out as a line if it shows
+// otherwise than when it last went out; one that has not gone out since the last clear
+// goes out if it shows anything, or as an empty line when a line end finished it. What a
+// row shows is its cells up to the last that shows: each glyph (byte 0 is a blank), and in
+// colour its colours (of a blank only the background), so a change that shows nothing is
+// no change. What was taken is written at each present, beep and the finish, in one write
+// each (and whenever 16 KiB are collected).
+//
+// The renderer keeps what each row showed when it went out, rather than being told by the
+// console which rows were written: a row written with what it showed is written, but not
+// changed, and only the comparison with what went out can tell.
 //
 // Plain, for files and pipes: no colours or escape sequences, LF line ends. In colour, for
 // a terminal too small for the screen: the colours of every cell shown, the attributes
@@ -29,115 +35,146 @@ namespace {
 
 constexpr std::size_t flushThreshold = 16 * 1024;
 
+bool isBlank(const Cell& cell) { return cell.glyph == ' ' || cell.glyph == 0; }
+
 class LineRenderer final : public Renderer {
 public:
     LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {}
 
+    void aboutToClear(const Console& console) override { take(console, console.cursorRow(), 0); }
+
     void screenCleared(const Console&) override {
-        sent_.fill(false);
-        due_.fill(false);
-        anyDue_ = false;
-        tracking_ = false;
+        for (RowRecord& record : rows_) record = RowRecord{};
+        scrolled_ = 0;
+        anyFinished_ = false;
+        recording_ = false;
     }
 
     void rowLeft(const Console& console, int row, Leaving how) override {
-        const auto index = static_cast<std::size_t>(row - 1);
         if (how == Leaving::cursorMove) {
-            if (!tracking_) startTracking(console);
-            due_[index] = true;
-            anyDue_ = true;
+            if (!recording_) startRecording(console);
+            record(row).finished = true;
+            anyFinished_ = true;
             return;
         }
-        if (anyDue_) {
-            // The row the cursor comes to is not done yet; from row 24 that is a new blank row.
-            sendDue(console, row < Console::lastOutputRow ? row + 1 : 0, row);
-        } else if (!sent_[index] || changed(console.row(row), index)) {
-            appendRow(console.row(row), index);
-        }
+        // The row the cursor comes to is not done yet; from row 24 that is a new blank row.
+        take(console, row < Console::lastOutputRow ? row + 1 : 0, row);
         if (row == Console::lastOutputRow) scrollRecords();
         if (out_.size() >= flushThreshold) send();
     }
 
     void present(const Console& console) override {
-        if (anyDue_) sendDue(console, console.cursorRow(), 0);
+        take(console, console.cursorRow(), 0);
         send();
     }
 
     void beep(const Console& console) override {
-        if (anyDue_) sendDue(console, console.cursorRow(), 0);
+        take(console, console.cursorRow(), 0);
         if (inColour_) out_ += '\a';
         send();
     }
 
     void finish(const Console& console) override {
-        // The cursor's row is as good as left: it goes out as one left by a cursor code.
-        due_[static_cast<std::size_t>(console.cursorRow() - 1)] = true;
-        sendDue(console, 0, 0);
+        record(console.cursorRow()).finished = true;
+        anyFinished_ = true;
+        take(console, 0, 0);
         send();
     }
 
 private:
-    // Top to bottom: `leaving` (a row left by a line end; 0 for none), and every row left
-    // by a cursor code since the last write that is to go out, but `skipped` (the cursor's
-    // row, not left yet; 0 for none).
-    void sendDue(const Console& console, int skipped, int leaving) {
-        anyDue_ = false;
+    struct RowRecord {
+        bool finished = false;   // the cursor left it since it was last taken
+        bool wentOut = false;    // since the last clear
+        std::size_t length = 0;  // of what went out: its cells up to the last that shows
+    };
+
+    // Top to bottom: `byLineEnd`, the row a line end finishes (0: none), and every finished
+    // row but `staying`, the one the cursor stands on (0: none).
+    void take(const Console& console, int staying, int byLineEnd) {
+        if (!anyFinished_) {
+            if (byLineEnd != 0) takeRow(console, byLineEnd, true);
+            return;
+        }
+        anyFinished_ = false;
         for (int row = 1; row <= Console::lastOutputRow; ++row) {
-            const auto at = static_cast<std::size_t>(row - 1);
-            if (row == leaving) {
-                if (!sent_[at] || changed(console.row(row), at)) appendRow(console.row(row), at);
-                continue;
+            const bool finished = record(row).finished;
+            if (row == byLineEnd) {
+                takeRow(console, row, true);
+            } else if (finished && row == staying) {
+                anyFinished_ = true;  // taken once the cursor leaves it
+            } else if (finished) {
+                takeRow(console, row, false);
             }
-            if (!due_[at]) continue;
-            if (row == skipped) {
-                anyDue_ = true;  // still due once the cursor leaves it
-                continue;
-            }
-            const Console::Row& cells = console.row(row);
-            if (sent_[at] ? changed(cells, at) : shownLength(cells) > 0) appendRow(cells, at);
-            due_[at] = false;
         }
     }
 
-    // Whether a row shows otherwise than when it went out: in the glyphs, and in colour
-    // also in the colours.
-    bool changed(const Console::Row& cells, std::size_t at) const {
-        if (!tracking_) return false;
-        const unsigned char* before = sentCells_[at].data();
-        if (inColour_) return std::memcmp(before, cells.data(), sizeof cells) != 0;
-        for (std::size_t column = 0; column < cells.size(); ++column) {
-            if (before[column * sizeof(Cell) + offsetof(Cell, glyph)] != cells[column].glyph) return true;
+    void takeRow(const Console& console, int row, bool byLineEnd) {
+        RowRecord& taken = record(row);
+        taken.finished = false;
+        const Console::Row& cells = console.row(row);
+        const std::size_t length = shownLength(cells);
+        const bool goesOut = taken.wentOut ? !showsAsBefore(cells, length, taken) : byLineEnd || length > 0;
+        if (!goesOut) return;
+        taken.wentOut = true;
+        taken.length = length;
+        if (recording_) std::memcpy(sentCells(row), cells.data(), length * sizeof(Cell));
+        appendCells(out_, cells.data(), length, inColour_ ? &pen_ : nullptr);
+        if (inColour_) {
+            pen_.reset(out_);
+            out_ += "\r\n";
+        } else {
+            out_ += '\n';
         }
-        return false;
     }
 
-    // Until the cursor first goes to another row by a cursor code, it only ever moves down
-    // onto rows that never went out, so each row that went out still shows what it showed
-    // then: what they show is taken from there on, at no cost to a run without such codes.
-    void startTracking(const Console& console) {
-        for (std::size_t at = 0; at < sent_.size(); ++at) {
-            if (sent_[at]) std::memcpy(sentCells_[at].data(), console.row(static_cast<int>(at) + 1).data(), sizeof(Console::Row));
+    bool showsAsBefore(const Console::Row& cells, std::size_t length, const RowRecord& record) {
+        if (length != record.length) return false;
+        if (!recording_) return true;  // it still shows what it showed: see startRecording
+        const unsigned char* before = sentCells(&record);
+        for (std::size_t column = 0; column < length; ++column) {
+            Cell sent;
+            std::memcpy(&sent, before + column * sizeof(Cell), sizeof(Cell));
+            if (!showSame(cells[column], sent)) return false;
         }
-        tracking_ = true;
+        return true;
     }
 
-    // The scroll that follows leaving row 24: rows 2..24 move up, what went out with them.
+    // Until the cursor first goes to another row by a cursor code after a clear, it only
+    // moves down onto rows that have not gone out, so every row that went out still shows
+    // what it showed then: the cells are recorded from there on, and a run without such
+    // codes spends nothing on them.
+    void startRecording(const Console& console) {
+        for (int row = 1; row <= Console::lastOutputRow; ++row) {
+            if (record(row).wentOut) std::memcpy(sentCells(row), console.row(row).data(), sizeof(Console::Row));
+        }
+        recording_ = true;
+    }
+
+    bool showSame(const Cell& a, const Cell& b) const {
+        if (isBlank(a) || isBlank(b)) return isBlank(a) && isBlank(b) && (!inColour_ || a.background == b.background);
+        return a.glyph == b.glyph && (!inColour_ || a == b);
+    }
+
+    // Row 1 has record 0; rows 2..24 take the others in turn from `scrolled_`, so that the
+    // scroll that follows leaving row 24 moves their records up with them at no cost.
+    static constexpr int scrollingRows = Console::lastOutputRow - 1;
+    RowRecord& record(int row) {
+        if (row == 1) return rows_[0];
+        const int turned = row - 2 + scrolled_;  // below 2 * scrollingRows
+        return rows_[static_cast<std::size_t>(1 + (turned < scrollingRows ? turned : turned - scrollingRows))];
+    }
     void scrollRecords() {
-        for (std::size_t at = 1; at + 1 < Console::lastOutputRow; ++at) {
-            sent_[at] = sent_[at + 1];
-            due_[at] = due_[at + 1];
-            if (tracking_) sentCells_[at] = sentCells_[at + 1];
-        }
-        sent_[Console::lastOutputRow - 1] = false;
-        due_[Console::lastOutputRow - 1] = false;
+        scrolled_ = (scrolled_ + 1) % scrollingRows;
+        record(Console::lastOutputRow) = RowRecord{};
     }
+    // The cells of a row as it went out, beside its record; read only while recording.
+    unsigned char* sentCells(const RowRecord* record) {
+        return sentCells_[static_cast<std::size_t>(record - rows_.data())].data();
+    }
+    unsigned char* sentCells(int row) { return sentCells(&record(row)); }
 
-private:
-    // Whether a cell at the end of a row shows. Byte 0 looks like a blank, so it is
-    // dropped at the end of a row like one; in colour, a blank on a background shows.
-    bool shows(const Cell& cell) const {
-        return (cell.glyph != ' ' && cell.glyph != 0) || (inColour_ && cell.background != 0);
-    }
+    // Whether a cell at the end of a row shows: in colour, a blank on a background does.
+    bool shows(const Cell& cell) const { return !isBlank(cell) || (inColour_ && cell.background != 0); }
 
     // The cells up to the last that shows something.
     std::size_t shownLength(const Console::Row& cells) const {
@@ -162,19 +199,6 @@ private:
         return length;
     }
 
-    void appendRow(const Console::Row& cells, std::size_t at) {
-        sent_[at] = true;
-        due_[at] = false;
-        if (tracking_) std::memcpy(sentCells_[at].data(), cells.data(), sizeof cells);
-        appendCells(out_, cells.data(), shownLength(cells), inColour_ ? &pen_ : nullptr);
-        if (inColour_) {
-            pen_.reset(out_);
-            out_ += "\r\n";
-        } else {
-            out_ += '\n';
-        }
-    }
-
     void send() {
         if (!out_.empty()) sink_(out_);
         out_.clear();
@@ -184,14 +208,12 @@ private:
     bool inColour_;
     Pen pen_;
     std::string out_;
-    // For each row of the screen: whether it went out since the last clear, what it showed
-    // then, and whether the cursor left it by a cursor code since.
-    std::array<bool, Console::rows> sent_{};
-    std::array<bool, Console::rows> due_{};
-    bool anyDue_ = false;
-    bool tracking_ = false;
-    // The cells' bytes, read only while tracking: left unset, they cost a run nothing.
-    std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::rows> sentCells_;
+    std::array<RowRecord, Console::lastOutputRow> rows_{};
+    int scrolled_ = 0;
+    bool anyFinished_ = false;  // a row finished otherwise than by a line end since the last take
+    bool recording_ = false;
+    // Left unset, they cost a run without cursor codes nothing.
+    std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::lastOutputRow> sentCells_;
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ constexpr std::array<Console::Row, Console::rows> blankScreen = [] {
 Console::Console(Renderer* renderer) : cells_(blankScreen), renderer_(renderer) {}
 
 void Console::clearScreen() {
+    if (renderer_) renderer_->aboutToClear(*this);
     const Cell blank{' ', colour_.foreground, colour_.blink, colour_.background};
     for (auto& row : cells_) row.fill(blank);
     cursorRow_ = 1;

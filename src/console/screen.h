@@ -38,11 +38,13 @@ enum class Leaving : std::uint8_t {
 
 // What a Console tells whoever shows it. A renderer reads the cells and the cursor from
 // the model when it draws; it is told only of what it cannot see there afterwards. Every
-// call follows the change in the model, except rowLeft, which comes just before the cursor
-// leaves the row. Each has an empty default, so a renderer only takes what it needs.
+// call follows the change in the model, except aboutToClear and rowLeft, which come just
+// before it. Each has an empty default, so a renderer only takes what it needs.
 class Renderer {
 public:
     virtual ~Renderer() = default;
+    // The screen is about to be cleared: the cells still show what they showed.
+    virtual void aboutToClear(const Console& /*console*/) {}
     virtual void screenCleared(const Console& /*console*/) {}
     // The cursor is about to leave `row`. Leaving row 24 by a line end scrolls rows 2..24
     // up by one right after.

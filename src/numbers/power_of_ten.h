@@ -1,6 +1,7 @@
 // The powers of ten of the number text, as 64-bit significands with a power of two:
-// exact for 10^0..10^18, and from log2(10) for the others, the same steps whichever
-// thread asks first.
+// exact for 10^0..10^18, and from log2(10) for the others. Those a run can meet,
+// 10^-400..10^400, are a constant table (power_of_ten.inc, written by
+// power_of_ten_generator.cpp from the same steps); any other is worked out when asked for.
 //
 //   powerOfTenParts(3)    -> significand 0xFA00000000000000, e = 9   (10^3 = 1.953125 * 2^9, exact)
 //   powerOfTenParts(-1)   -> significand 0xCCCCCCCCCCCCCCCE, e = -4  (1.6, by way of log2(10):
@@ -53,7 +54,12 @@ inline constexpr std::array<PowerOfTenParts, 19> exactPowerOfTenParts = [] {
     return t;
 }();
 
+// The powers in the table: 10^-tableLimit..10^tableLimit.
+inline constexpr int powerOfTenTableLimit = 400;
+
 PowerOfTenParts largePowerOfTenParts(int n);  // n outside 0..18
+// 10^n worked out from log2(10), whatever n: the steps the table was written by.
+PowerOfTenParts computedPowerOfTenParts(int n);
 
 inline PowerOfTenParts powerOfTenParts(int n) {
     if (n >= 0 && n <= 18) return exactPowerOfTenParts[static_cast<std::size_t>(n)];

@@ -374,7 +374,8 @@ public:
         events.push_back((how == Leaving::lineEnd ? "left " : "moved from ") + std::to_string(row) + " " +
                          rowText(console, row));
     }
-    void screenCleared(const Console&) override { events.push_back("cleared"); }
+    void aboutToClear(const Console& console) override { events.push_back("clearing " + rowText(console, 1)); }
+    void screenCleared(const Console& console) override { events.push_back("cleared " + rowText(console, 1)); }
     void beep(const Console&) override { events.push_back("beep"); }
 };
 
@@ -398,7 +399,7 @@ TEST(ConsoleRenderer, IsToldOfRowsLeftBeforeTheCursorMovesOn) {
         {"cursor controls and home that go to another row",
          {text("ab\x1f\x1e\x1c\x1d\vc"), lineEnd(), text("d\x1d\x1d\x1f\v")},
          {"moved from 1 ab", "moved from 2 ", "left 1 cb", "moved from 2 d", "moved from 1 cb", "moved from 2 d"}},
-        {"a form feed clears", {text("ab\f")}, {"cleared"}},
+        {"a form feed clears: told before, with the cells as they stood, and after", {text("ab\f")}, {"clearing ab", "cleared "}},
         {"bells", {text("\a\a")}, {"beep", "beep"}},
     };
     for (const auto& c : cases) {
@@ -407,7 +408,7 @@ TEST(ConsoleRenderer, IsToldOfRowsLeftBeforeTheCursorMovesOn) {
         for (const auto& step : c.steps) step(console);
         // labelledRows clears first: drop that from the record.
         std::vector<std::string> events = log.events;
-        if (!events.empty() && events.front() == "cleared" && c.events.size() != 1) events.erase(events.begin());
+        if (events.size() >= 2 && events[0] == "clearing " && events[1] == "cleared ") events.erase(events.begin(), events.begin() + 2);
         EXPECT_EQ(events, c.events) << c.name;
     }
 }

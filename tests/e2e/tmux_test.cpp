@@ -2,7 +2,8 @@
 // what the pane shows, text and colours, is held to the same run in-process. On 80 by 25
 // and 80 by 24 the pane shows exactly the model's screen; on a smaller terminal every row
 // the run showed is a line of its own, whole (wrapped by the terminal) and in order, in
-// its colours. After the run the shell's prompt has a row of its own.
+// its colours. After the run the shell's prompt has a row of its own. Through a pipe, the
+// transcript is the same rows as plain lines.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "control/run.h"
+#include "support/process.h"
 #include "support/rows_out.h"
 #include "support/scratch.h"
 #include "support/vt_terminal.h"
@@ -33,19 +36,7 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-// The output of a shell command; empty when it fails.
-std::string outputOf(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    ::pclose(pipe);
-    return out;
-}
-
-bool tmuxInstalled() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+bool tmuxInstalled() { return testing::findOnPath("tmux").has_value(); }
 
 using testing::glyphText;
 using testing::TerminalCell;
@@ -82,18 +73,20 @@ public:
     TmuxRun(const ScratchDir& directory, const std::vector<std::string>& arguments, PaneSize size)
         : server_("tamrix-screen-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
           status_(directory / "exit-status") {
-        // A cross-built program goes through the emulator the tests run under (words, unquoted).
-        const char* launcher = std::getenv("TAMRIX_TEST_LAUNCHER");
-        std::string script = "cd " + quoted(directory.path().string()) + " || exit 1\n" +
-                             (launcher != nullptr ? std::string(launcher) + " " : std::string()) + quoted(TAMRIX_BINARY);
-        for (const auto& argument : arguments) script += " " + quoted(argument);
+        // The program's words as the launcher gives them: a cross-built program goes through
+        // the emulator the tests run under.
+        std::vector<std::string> command{TAMRIX_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string script = "cd " + quoted(directory.path().string()) + " || exit 1\n";
+        for (const auto& word : testing::launchWords(command)) script += quoted(word) + " ";
         script += "\necho $? > exit-status.part && mv exit-status.part exit-status\nexec sleep 600\n";
         control_.write("run.sh", script);
-        started_ = tmux("start-server \\; set -g status off \\; new-session -d -x " + std::to_string(size.columns) +
-                        " -y " + std::to_string(size.rows) + " -s main " +
-                        quoted("sh " + quoted((control_ / "run.sh").string()))) == 0;
+        started_ = tmux({"start-server", ";", "set", "-g", "status", "off", ";", "new-session", "-d", "-x",
+                         std::to_string(size.columns), "-y", std::to_string(size.rows), "-s", "main",
+                         "sh " + quoted((control_ / "run.sh").string())})
+                       .status == 0;
     }
-    ~TmuxRun() { tmux("kill-server"); }
+    ~TmuxRun() { tmux({"kill-server"}); }
 
     // Waits for the program to end, and for tmux to have drawn all it wrote (the pane, with
     // its history, the same twice running); false if it never ends.
@@ -118,36 +111,35 @@ public:
         in >> status;
         return status;
     }
-    std::string capture() const { return outputOf(command("capture-pane -p -e -N -t main")); }
+    std::string capture() const { return tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}).out; }
     // The whole history and the pane, each wrapped line joined to the line it continues.
-    std::string captureLines() const { return outputOf(command("capture-pane -p -e -J -S - -t main")); }
+    std::string captureLines() const { return tmux({"capture-pane", "-p", "-e", "-J", "-S", "-", "-t", "main"}).out; }
     std::pair<int, int> cursor() const {
-        const std::string position = outputOf(command("display-message -p -t main '#{cursor_y} #{cursor_x}'"));
+        const std::string position = tmux({"display-message", "-p", "-t", "main", "#{cursor_y} #{cursor_x}"}).out;
         int y = -1, x = -1;
         std::sscanf(position.c_str(), "%d %d", &y, &x);
         return {y + 1, x + 1};
     }
 
     // Lines scrolled off the top of the pane into its history.
-    int history() const { return std::atoi(outputOf(command("display-message -p -t main '#{history_size}'")).c_str()); }
+    int history() const { return std::atoi(tmux({"display-message", "-p", "-t", "main", "#{history_size}"}).out.c_str()); }
 
 private:
-    std::string command(const std::string& what) const {
-        return "env -u TMUX tmux -L " + server_ + " -f /dev/null " + what + " 2>/dev/null";
+    // A command to this server alone, from outside any tmux the tests may run in; what it
+    // says on standard error is left out.
+    testing::Outcome tmux(const std::vector<std::string>& words) const {
+        std::vector<std::string> command{"env", "-u", "TMUX", "tmux", "-L", server_, "-f", "/dev/null"};
+        command.insert(command.end(), words.begin(), words.end());
+        testing::Limits limits;
+        limits.separateErrors = true;
+        return testing::run(command, control_.path(), limits);
     }
-    int tmux(const std::string& what) const { return std::system(command(what).c_str()); }
 
     static inline int counter_ = 0;
     std::string server_;
     ScratchDir control_;
     std::filesystem::path status_;
     bool started_ = false;
-};
-
-struct TerminalCase {
-    std::string name;
-    std::string commandWord;
-    std::string info;  // info.txt, none when empty
 };
 
 // The example view with a second line that tries to drive the terminal itself.
@@ -169,6 +161,35 @@ std::string homeAfterTheLastLine() {
     std::string info = testing::readSourceFile("examples/info.txt");
     info.insert(info.rfind("\r\n"), "\v");
     return info;
+}
+
+// The example view with a second line that goes up two rows and clears the screen: the
+// rows it left upward are finished and come before the clear; the one the cursor stood on
+// is wiped before it was left and never comes.
+std::string upAndClear() {
+    std::string info = testing::readSourceFile("examples/info.txt");
+    info.insert(info.find("\r\n") + 2,
+                "up\x1e\x1e\f"
+                "after the clear\r\n");
+    return info;
+}
+
+// The cases every test here runs.
+struct TerminalCase {
+    std::string name;
+    std::string commandWord;
+    std::string info;  // info.txt, none when empty
+};
+
+std::vector<TerminalCase> terminalCases() {
+    return {
+        {"a conversion", "2", testing::readSourceFile("examples/info.txt")},
+        {"a conversion of a view with escape sequences in it", "1", hostileInfo()},
+        {"a conversion of a view that sends the cursor home", "2", homeAfterTheLastLine()},
+        {"a conversion of a view that goes up and clears the screen", "2", upAndClear()},
+        {"the usage screen", "-h", ""},
+        {"a failure report: no info.txt", "1", ""},
+    };
 }
 
 TerminalCell expectedCell(const Cell& cell) {
@@ -259,13 +280,7 @@ void expectLines(const TmuxRun& run, const std::vector<Console::Row>& rows, int 
 
 TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
     if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-    const TerminalCase cases[] = {
-        {"a conversion", "2", testing::readSourceFile("examples/info.txt")},
-        {"a conversion of a view with escape sequences in it", "1", hostileInfo()},
-        {"a conversion of a view that sends the cursor home", "2", homeAfterTheLastLine()},
-        {"the usage screen", "-h", ""},
-        {"a failure report: no info.txt", "1", ""},
-    };
+    const std::vector<TerminalCase> cases = terminalCases();
     const PaneSize sizes[] = {{80, 25}, {80, 24}, {80, 20}, {60, 25}, {100, 15}, {40, 10}};
     for (const PaneSize size : sizes) {
         for (const auto& c : cases) {
@@ -288,6 +303,33 @@ TEST(RealTerminal, EveryRowReachesTheUserOnATerminalOfAnySize) {
                 expectLines(run, rowsOut.rows, size.columns);
             }
         }
+    }
+}
+
+// Through a pipe, as `tamrix 2 | less` reads it: the transcript is the rows the run in-process
+// shows, by the rule of the line forms, as plain lines.
+TEST(RealPipe, TheTranscriptIsEveryRowTheRunShowed) {
+    for (const auto& c : terminalCases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir inProcess, onPipe;
+        if (!c.info.empty()) {
+            inProcess.write("info.txt", c.info);
+            onPipe.write("info.txt", c.info);
+        }
+        testing::RowsOut rowsOut(false);
+        Console model(&rowsOut);
+        const int expectedStatus = runProgram(c.commandWord, model, inProcess.path());
+        std::string transcript;
+        for (const Console::Row& row : rowsOut.rows) {
+            std::size_t length = row.size();
+            while (length > 0 && (row[length - 1].glyph == ' ' || row[length - 1].glyph == 0)) --length;
+            for (std::size_t column = 0; column < length; ++column) transcript += glyphText(row[column].glyph);
+            transcript += '\n';
+        }
+        const testing::Outcome outcome = testing::runWithErrorsApart(TAMRIX_BINARY, {c.commandWord}, onPipe.path());
+        EXPECT_EQ(outcome.status, expectedStatus);
+        EXPECT_EQ(outcome.out, transcript);
+        EXPECT_EQ(outcome.err, "");
     }
 }
 

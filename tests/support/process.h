@@ -25,15 +25,15 @@
 namespace tamrix::testing {
 
 struct Limits {
-    std::optional<rlim_t> openFiles;                               // RLIMIT_NOFILE
-    std::optional<rlim_t> fileSize;                                // RLIMIT_FSIZE, as `ulimit -f` sets it
-    std::optional<rlim_t> addressSpace;                            // RLIMIT_AS
-    std::optional<std::string> standardOutput;                     // a file to write the screen to instead of the capture
-    bool appendOutput = false;                                     // that file opened as `>>` opens it
-    bool closedOutput = false;                                     // a pipe nobody will ever read: every write meets EPIPE
-    bool separateErrors = false;                                   // standard error caught apart, in Outcome::err
-    std::optional<std::string> standardInput;                      // instead of /dev/null
-    std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+    std::optional<rlim_t> openFiles{};                               // RLIMIT_NOFILE
+    std::optional<rlim_t> addressSpace{};                            // RLIMIT_AS
+    std::optional<rlim_t> fileSize{};                                // RLIMIT_FSIZE, as `ulimit -f` sets it
+    std::optional<std::string> standardOutput{};                     // a file to write the screen to instead of the capture
+    bool appendOutput = false;                                       // that file opened as `>>` opens it
+    bool closedOutput = false;                                       // a pipe nobody will ever read: every write meets EPIPE
+    bool separateErrors = false;                                     // standard error caught apart, in Outcome::err
+    std::optional<std::string> standardInput{};                      // instead of /dev/null
+    std::vector<std::pair<std::string, std::string>> environment{};  // added to the test's own
 };
 
 struct Outcome {
@@ -161,6 +161,19 @@ inline Outcome run(const std::vector<std::string>& command, const std::filesyste
     Child child = start(command, directory, limits);
     return finish(child);
 }
+
+// `program` with its words, standard error caught apart from standard output (where a
+// program's messages belong, not among what it shows).
+inline Outcome runWithErrorsApart(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& directory, Limits limits = {}) {
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    limits.separateErrors = true;
+    return run(command, directory, limits);
+}
+
+// Whether the programs run under an emulator (a cross build's tests).
+inline bool underEmulator() { return std::getenv("TAMRIX_TEST_LAUNCHER") != nullptr; }
 
 // The program on PATH with that name, if there is one.
 inline std::optional<std::filesystem::path> findOnPath(const std::string& name) {

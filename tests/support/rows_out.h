@@ -1,12 +1,14 @@
 // The rows the line forms of the screen (the transcript, and the lines in colour on a small
 // terminal) are to show, in order, worked out from the model's notices alone: a renderer
-// that writes nothing and keeps the rows. A row counts as left when the cursor leaves it in
-// any way; at each moment the forms write (a row left by a line end, a present, a beep,
-// the finish) every row left since, but the one the cursor stands on, is taken top to
-// bottom as it stands, unless it shows just what it showed when last taken. A row never
-// taken counts as new when the cursor left it by a line end, else only when it shows
-// anything. At the finish the cursor's row counts as left. No test framework in here: the
-// fuzz build uses it too.
+// that writes nothing and keeps the rows. A row is finished when the cursor leaves it in
+// any way. At each moment the forms take rows (a line end, a present, a beep, a screen
+// clear, the finish) every finished row but the one the cursor stands on is taken, top to
+// bottom, as it stands; it counts as new unless it shows just what it showed when last
+// counted. A row not counted since the last clear counts when a line end finished it,
+// else only when it shows anything. At the finish the cursor's row counts as finished.
+// What a row shows: its cells up to the last that shows, each glyph with byte 0 as a blank,
+// and in colour the colours (of a blank only the background). No test framework in here:
+// the fuzz build uses it too.
 #pragma once
 
 #include <array>
@@ -19,11 +21,12 @@ namespace tamrix::testing {
 
 class RowsOut : public Renderer {
 public:
-    // In colour, a change of colours alone is a change, and a blank on a background shows.
+    // In colour, a change of colours that shows is a change, and a blank on a background shows.
     explicit RowsOut(bool inColour) : inColour_(inColour) {}
 
     std::vector<Console::Row> rows;
 
+    void aboutToClear(const Console& console) override { take(console, console.cursorRow()); }
     void screenCleared(const Console&) override {
         taken_.fill(std::nullopt);
         left_.fill(Left::no);
@@ -61,19 +64,28 @@ private:
         byLineEnd,
     };
 
-    bool showsAnything(const Console::Row& row) const {
-        for (const Cell& cell : row) {
-            if ((cell.glyph != ' ' && cell.glyph != 0) || (inColour_ && cell.background != 0)) return true;
-        }
-        return false;
-    }
+    struct Shown {
+        unsigned char glyph;
+        int foreground, background;
+        bool blink;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
 
-    bool sameAsTaken(const Console::Row& row, const Console::Row& taken) const {
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            if (row[column].glyph != taken[column].glyph) return false;
-            if (inColour_ && !(row[column] == taken[column])) return false;
+    // What the row shows, cell by cell, up to the last cell that shows.
+    std::vector<Shown> shown(const Console::Row& row) const {
+        std::vector<Shown> cells;
+        for (const Cell& cell : row) {
+            const bool blank = cell.glyph == ' ' || cell.glyph == 0;
+            if (!inColour_) {
+                cells.push_back({blank ? static_cast<unsigned char>(' ') : cell.glyph, 0, 0, false});
+            } else if (blank) {
+                cells.push_back({' ', 0, cell.background, false});
+            } else {
+                cells.push_back({cell.glyph, cell.foreground, cell.background, cell.blink});
+            }
         }
-        return true;
+        while (!cells.empty() && cells.back() == Shown{' ', 0, 0, false}) cells.pop_back();
+        return cells;
     }
 
     // Every row left but `staying` (0: none), top to bottom.
@@ -82,8 +94,8 @@ private:
             const auto at = static_cast<std::size_t>(row - 1);
             if (left_[at] == Left::no || row == staying) continue;
             const Console::Row& cells = console.row(row);
-            const bool goesOut = taken_[at] ? !sameAsTaken(cells, *taken_[at])
-                                            : left_[at] == Left::byLineEnd || showsAnything(cells);
+            const bool goesOut = taken_[at] ? shown(cells) != shown(*taken_[at])
+                                            : left_[at] == Left::byLineEnd || !shown(cells).empty();
             if (goesOut) {
                 rows.push_back(cells);
                 taken_[at] = cells;

@@ -132,6 +132,8 @@ public:
     bool waitingToWrap() const { return waitingToWrap_; }
     const Pen& pen() const { return pen_; }
     int bells() const { return bells_; }
+    // The glyphs drawn so far, each cell written counting once.
+    long glyphsDrawn() const { return glyphsDrawn_; }
     // The rows scrolled off the top, oldest first.
     const std::vector<Row>& history() const { return history_; }
     // What the terminal could not make sense of; empty when all was understood.
@@ -279,6 +281,7 @@ private:
         }
         screen_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
             TerminalCell{std::string(bytes.substr(at, length)), pen_, true};
+        ++glyphsDrawn_;
         if (column_ == columns_) {
             waitingToWrap_ = true;
         } else {
@@ -298,6 +301,7 @@ private:
     int column_ = 1;
     bool waitingToWrap_ = false;
     int bells_ = 0;
+    long glyphsDrawn_ = 0;
     std::vector<std::string> faults_;
 };
 
