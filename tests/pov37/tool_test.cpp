@@ -163,19 +163,19 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
     BadFile{"cut short", [] { return firstLines(version2, 40); },
         "tamrix-pov37: in.pov:40: the file ends inside the scene begun on line 14, a scene cut short; expected 'ambient 0.4'\n"},
     BadFile{"cut inside the last line", [] { return version2.substr(0, version2.size() - 30); },
-        "tamrix-pov37: in.pov:56: the file ends in the middle of this line, inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N , N , N > color Gray30 } }'\n"},
+        "tamrix-pov37: in.pov:56: the file ends in the middle of this line, inside the scene begun on line 14, a scene cut short; expected 'object { light_source { <  N , N ,  N  > color Gray30 }}'\n"},
     BadFile{"cut before the last line", [] { return firstLines(version1, 52); },
-        "tamrix-pov37: in.pov:52: the file ends inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N N N > color Gray30 } }'\n"},
+        "tamrix-pov37: in.pov:52: the file ends inside the scene begun on line 14, a scene cut short; expected 'object { light_source { <  N  N  N  > color Gray30 }}'\n"},
     BadFile{"exponent the ray tracer cannot read", [] { return replaced(version2, "-512 ,", "-5.12D+002 ,"); },
-        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 80 ,-5.12D+002 , 420 >\": \"-5.12D+002\" is not a number the ray tracer reads\n"},
+        "tamrix-pov37: in.pov:17: expected 'location  < N , N , N >' or 'location  < N  N  N >'; the line reads \"location  < 80 ,-5.12D+002 , 420 >\": \"-5.12D+002\" is not a number the ray tracer reads\n"},
     BadFile{"an exponent in the other language", [] { return replaced(version1, "< 320  192 -120 >", "< 320  1.92D+002 -120 >"); },
-        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 320  1.92D+002 -120 >\": \"1.92D+002\" is not a number the ray tracer reads\n"},
+        "tamrix-pov37: in.pov:17: expected 'location  < N , N , N >' or 'location  < N  N  N >'; the line reads \"location  < 320  1.92D+002 -120 >\": \"1.92D+002\" is not a number the ray tracer reads\n"},
     BadFile{"two points", [] { return replaced(version1, "1.299999952316284", "1.2999.99"); },
-        "tamrix-pov37: in.pov:18: expected 'direction < 0.0 0.0 N >'; the line reads \"direction <0.0 0.0  1.2999.99 >\": \"1.2999.99\" is not a number the ray tracer reads\n"},
+        "tamrix-pov37: in.pov:18: expected 'direction <0.0 0.0  N >'; the line reads \"direction <0.0 0.0  1.2999.99 >\": \"1.2999.99\" is not a number the ray tracer reads\n"},
     BadFile{"too large", [] { return replaced(version1, "scale <640.0  1024  480.0>", "scale <640.0  1E+999  480.0>"); },
-        "tamrix-pov37: in.pov:31: expected 'scale < 640.0 N 480.0 >'; the line reads \"scale <640.0  1E+999  480.0>\": \"1E+999\" is too large for the ray tracer\n"},
+        "tamrix-pov37: in.pov:31: expected 'scale <640.0  N  480.0>'; the line reads \"scale <640.0  1E+999  480.0>\": \"1E+999\" is too large for the ray tracer\n"},
     BadFile{"a word for a number", [] { return replaced(version2, "< 5.000000074505806E-002 ,", "< nan ,"); },
-        "tamrix-pov37: in.pov:20: expected 'sky < N , N , N >'; the line reads \"sky       < nan ,-.5 , 1 >\": \"nan\" is not a number\n"},
+        "tamrix-pov37: in.pov:20: expected 'sky       < N , N , N >'; the line reads \"sky       < nan ,-.5 , 1 >\": \"nan\" is not a number\n"},
     BadFile{"name with a slash", [] { return replaced(version2, "c:\\fractint\\ridge_01.pot", "c:\\fractint\\maps/ridge_01.pot"); },
         "tamrix-pov37: in.pov:30: the file name \"c:\\fractint\\maps/ridge_01.pot\" holds \"/\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
     BadFile{"name in another folder", [] { return replaced(version2, "c:\\fractint\\ridge_01.pot", "d:\\pics\\ridge_01.pot"); },
@@ -185,13 +185,13 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
     BadFile{"name with two points", [] { return replaced(version1, "c:\\fractint\\fract.pot", "c:\\fractint\\..pot"); },
         "tamrix-pov37: in.pov:30: the file name \"c:\\fractint\\..pot\" holds \"..\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
     BadFile{"name not closed", [] { return replaced(version2, "ridge_01.gif\" } }", "ridge_01.gif } }"); },
-        "tamrix-pov37: in.pov:35: a name in double quotes that the line does not close; expected 'pigment { image_map { gif NAME } }'\n"},
+        "tamrix-pov37: in.pov:35: a name in double quotes that the line does not close; expected 'pigment { image_map { gif \"NAME\" } }'\n"},
     BadFile{"a finish changed", [] { return replaced(version2, "ambient 0.4", "ambient 0.6"); },
         "tamrix-pov37: in.pov:41: expected 'ambient 0.4'; the line reads \"ambient 0.6\": \"0.6\" stands where \"0.4\" belongs\n"},
     BadFile{"an object added", [] { return version2 + "sphere { <0, 0, 0>, 100 }\r\n"; },
-        "tamrix-pov37: in.pov:57: not a scene that tamrix wrote: expected '# include \"colors.inc\"'; the line reads \"sphere { <0, 0, 0>, 100 }\"\n"},
+        "tamrix-pov37: in.pov:57: this line stands outside any scene (the last one ends on line 56); expected the file's end or a scene that tamrix wrote, beginning '# include \"colors.inc\"'; the line reads \"sphere { <0, 0, 0>, 100 }\"\n"},
     BadFile{"the languages mixed", [] { return replaced(version2, "        scale <640.0 ,  85.33333587646484 , 480.0>", "        scale <640.0  85.33333587646484  480.0>"); },
-        "tamrix-pov37: in.pov:31: expected 'scale < 640.0 , N , 480.0 >'; the line reads \"scale <640.0  85.33333587646484  480.0>\": \"85.33333587646484\" stands where \",\" belongs\n"},
+        "tamrix-pov37: in.pov:31: expected 'scale <640.0 ,  N , 480.0>'; the line reads \"scale <640.0  85.33333587646484  480.0>\": \"85.33333587646484\" stands where \",\" belongs\n"},
     BadFile{"a line too long", [] { return std::string(70000, ' ') + "\r\n" + version2; },
         "tamrix-pov37: in.pov:1: a line longer than 65536 characters; expected a line of a scene that tamrix wrote\n"}),
     [](const auto& info) {
@@ -315,7 +315,7 @@ TEST_F(Scenes, WritesEachSceneWithAllOrNoneOfThem) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "tamrix-pov37: cut.pov:159: the file ends inside the scene begun on line 123, a scene cut short; "
-              "expected 'scale < 1.0 , 1.0 , 1.0 >'\n");
+              "expected 'scale <1.0 , 1.0 , 1.0>'\n");
     EXPECT_EQ(dir.entries(), before);
 
     // One of the outputs exists: refused before anything is written.
