@@ -31,8 +31,8 @@ enum class Slot : unsigned char {
     lookAtY,
     lookAtZ,
     fieldHeight,  // the height field's scale
-    potFile,      // "c:\fractint\BASE.pot"
-    gifFile,      // "c:\fractint\BASE.gif"
+    potFile,      // in double quotes: the image folder, the base name and .pot
+    gifFile,      // the same with .gif
     imageHeight,  // the texture's scale
     whiteLightY,  // the white light: its first coordinate is 0.0
     whiteLightZ,
