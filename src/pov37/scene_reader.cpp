@@ -194,10 +194,7 @@ void store(OldScene& scene, const Match& match, const LineSource& lines) {
 }
 
 // The first line of a scene's header as tamrix writes it, "/*".
-std::string_view headerStart() {
-    for (const Piece& piece : sceneV2Lines[0]) return trimmed(piece.text);
-    return {};
-}
+std::string_view headerStart() { return trimmed(sceneV2Lines[0].begin()->text); }
 
 }  // namespace
 

@@ -45,6 +45,7 @@ constexpr bool isNameSlot(Slot slot) { return slot == Slot::potFile || slot == S
 
 // Literal text, or a slot.
 struct Piece {
+    constexpr Piece() = default;
     constexpr Piece(const char* literal) : text(literal) {}
     constexpr Piece(std::string_view literal) : text(literal) {}
     constexpr Piece(Slot open) : slot(open), isSlot(true) {}
@@ -54,7 +55,8 @@ struct Piece {
     bool isSlot = false;
 };
 
-// One scene line: its pieces, then CR LF.
+// One scene line: its pieces, then CR LF. The tables are constants, so a line of more
+// pieces than the capacity does not compile.
 class TemplateLine {
 public:
     static constexpr std::size_t capacity = 8;
@@ -68,8 +70,7 @@ public:
     constexpr const Piece* end() const { return pieces_.data() + count_; }
 
 private:
-    std::array<Piece, capacity> pieces_{Piece(""), Piece(""), Piece(""), Piece(""),
-                                        Piece(""), Piece(""), Piece(""), Piece("")};
+    std::array<Piece, capacity> pieces_{};
     std::size_t count_ = 0;
 };
 
