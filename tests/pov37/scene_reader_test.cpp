@@ -187,5 +187,18 @@ TEST_F(ReaderCases, WhatFollowsTheLastSceneIsNamedForWhatItIs) {
     });
 }
 
+// A run of tamrix ended at any moment of the second scene's header, and the blank lines
+// after it, leaves a file that is refused, never one that converts the first scene alone.
+TEST_F(ReaderCases, EveryCutInTheNextScenesHeaderIsRefused) {
+    const std::size_t header = firstLines(version1, 13).size();
+    for (std::size_t cut = 1; cut <= header; ++cut) {
+        dir.write("in.pov", version2 + version1.substr(0, cut));
+        const testing::ToolRun result = testing::runTool({"in.pov"}, dir.path());
+        EXPECT_EQ(result.status, 1) << "cut after " << cut << " bytes: " << result.err;
+        EXPECT_NE(result.err.find("a scene cut short"), std::string::npos) << "cut after " << cut << " bytes: " << result.err;
+    }
+    EXPECT_FALSE(dir.exists("in-pov37.pov"));
+}
+
 }  // namespace
 }  // namespace tamrix
