@@ -10,35 +10,19 @@
 
 #include "info/conversion_fixture.h"
 #include "pov37/line_source.h"
-#include "pov37/run_tool.h"
+#include "pov37/old_scenes.h"
 #include "pov37/scene_reader.h"
 #include "pov37/scene_tokens.h"
 #include "scene/scene_writer.h"
-#include "support/scratch.h"
 
 namespace tamrix {
 namespace {
 
-using testing::readSourceFile;
+using testing::firstLines;
+using testing::replaced;
 using testing::ScratchDir;
-
-const std::string version1 = readSourceFile("tests/golden/conversion-v1/fract.pov");
-const std::string version2 = readSourceFile("tests/golden/conversion-v2/ridge_01.pov");
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << from;
-        return text;
-    }
-    return text.replace(at, from.size(), to);
-}
-
-std::string firstLines(const std::string& text, int count) {
-    std::size_t at = 0;
-    for (int i = 0; i < count; ++i) at = text.find('\n', at) + 1;
-    return text.substr(0, at);
-}
+using testing::version1;
+using testing::version2;
 
 std::vector<pov37::OldScene> readAll(const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -95,29 +79,20 @@ struct FileCase {
     std::string message;  // standard error, whole; empty: the file converts
 };
 
-class ReaderCases : public ::testing::Test {
+class ReaderCases : public testing::SceneFolder {
 protected:
-    ReaderCases() {
-        for (const char* base : {"fract", "ridge_01"}) {
-            dir.write(std::string(base) + ".pot", readSourceFile("examples/mandel.pot"));
-            dir.write(std::string(base) + ".gif", readSourceFile("examples/mandel.gif"));
-        }
-    }
-
-    void expectCases(const std::vector<FileCase>& cases) {
+    void expectCases(const std::vector<FileCase>& cases) const {
         for (const FileCase& c : cases) {
             SCOPED_TRACE(c.label);
             dir.write("in.pov", c.bytes);
             std::filesystem::remove(dir / "in-pov37.pov");
-            const testing::ToolRun result = testing::runTool({"in.pov"}, dir.path());
+            const testing::ToolRun result = run({"in.pov"});
             EXPECT_TRUE(result.exited);
             EXPECT_EQ(result.err, c.message);
             EXPECT_EQ(result.status, c.message.empty() ? 0 : 1);
             EXPECT_EQ(dir.exists("in-pov37.pov"), c.message.empty());
         }
     }
-
-    ScratchDir dir;
 };
 
 const std::string digits255 = "1." + std::string(253, '0');
@@ -140,7 +115,7 @@ TEST_F(ReaderCases, NumbersAreTakenAsLongAsTheRayTracerReadsThem) {
     // The long number is copied into the new scene as it stands.
     dir.write("in.pov", replaced(version2, " 80 ,", "-" + digits255 + " ,"));
     std::filesystem::remove(dir / "in-pov37.pov");
-    ASSERT_EQ(testing::runTool({"in.pov"}, dir.path()).status, 0);
+    ASSERT_EQ(run({"in.pov"}).status, 0);
     EXPECT_NE(dir.read("in-pov37.pov").find("-" + digits255), std::string::npos);
 }
 
@@ -193,7 +168,7 @@ TEST_F(ReaderCases, EveryCutInTheNextScenesHeaderIsRefused) {
     const std::size_t header = firstLines(version1, 13).size();
     for (std::size_t cut = 1; cut <= header; ++cut) {
         dir.write("in.pov", version2 + version1.substr(0, cut));
-        const testing::ToolRun result = testing::runTool({"in.pov"}, dir.path());
+        const testing::ToolRun result = run({"in.pov"});
         EXPECT_EQ(result.status, 1) << "cut after " << cut << " bytes: " << result.err;
         EXPECT_NE(result.err.find("a scene cut short"), std::string::npos) << "cut after " << cut << " bytes: " << result.err;
     }

@@ -16,35 +16,21 @@
 #include <thread>
 #include <vector>
 
+#include "pov37/old_scenes.h"
 #include "pov37/run_tool.h"
 #include "support/scratch.h"
 
 namespace tamrix {
 namespace {
 
+using testing::firstLines;
 using testing::readSourceFile;
+using testing::replaced;
 using testing::runTool;
 using testing::ScratchDir;
 using testing::ToolRun;
-
-// The two scenes of the golden conversions: fract.pov (version 1) and ridge_01.pov (version 2).
-const std::string version1 = readSourceFile("tests/golden/conversion-v1/fract.pov");
-const std::string version2 = readSourceFile("tests/golden/conversion-v2/ridge_01.pov");
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << from;
-        return text;
-    }
-    return text.replace(at, from.size(), to);
-}
-
-std::string firstLines(const std::string& text, int count) {
-    std::size_t at = 0;
-    for (int i = 0; i < count; ++i) at = text.find('\n', at) + 1;
-    return text.substr(0, at);
-}
+using testing::version1;
+using testing::version2;
 
 std::string withLf(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
@@ -57,20 +43,7 @@ std::set<std::string> entriesOf(const std::filesystem::path& folder) {
     return names;
 }
 
-// A folder with the height fields and images the two scenes name, the example's files.
-class Pov37 : public ::testing::Test {
-protected:
-    Pov37() {
-        for (const char* base : {"fract", "ridge_01"}) {
-            dir.write(std::string(base) + ".pot", readSourceFile("examples/mandel.pot"));
-            dir.write(std::string(base) + ".gif", readSourceFile("examples/mandel.gif"));
-        }
-    }
-    ToolRun run(const std::vector<std::string>& arguments, const testing::ToolLimits& limits = {}) const {
-        return runTool(arguments, dir.path(), limits);
-    }
-    ScratchDir dir;
-};
+class Pov37 : public testing::SceneFolder {};
 
 // --- Output bytes ---------------------------------------------------------------------
 
