@@ -25,12 +25,12 @@ struct LinePattern {
     std::string shown;  // the line's text, blanks at its ends taken off, slots as N and "NAME"
 };
 
-namespace {
-
 struct ScenePattern {
     int version;
     std::vector<LinePattern> lines;
 };
+
+namespace {
 
 std::string_view trimmed(std::string_view text) {
     const std::size_t from = text.find_first_not_of(" \t");
@@ -238,30 +238,55 @@ void SceneReader::need(std::vector<Token>& tokens, const OldScene& scene, const 
     if (!nextTokens(tokens, &wanted)) throw cutShort(scene, wanted, "the file ends inside");
 }
 
+bool SceneReader::endsAfterLastScene() const {
+    const LinePattern& first = scenePatterns().front().lines.front();
+    if (lines_.empty()) {
+        throw BadInput(lines_.shownName() + ":1: the file is empty; expected a scene that tamrix wrote");
+    }
+    if (comments_.insideComment()) {
+        throw BadInput(lines_.where() + "the file ends inside the comment begun on line " +
+                       std::to_string(comments_.commentStart()) + ", a scene cut short; expected '*/' and a scene");
+    }
+    if (scenesRead_ == 0) {
+        throw BadInput(lines_.where() + "the file ends without a scene; expected a scene that tamrix wrote, beginning '" +
+                       first.shown + "'");
+    }
+    // A scene's header and nothing after it: the file was cut before the scene's lines.
+    if (headerLine_ != 0) {
+        throw BadInput(lines_.where() + "the file ends after the comment begun on line " + std::to_string(headerLine_) +
+                       ", the header of a scene cut short; " + expected(first));
+    }
+    return true;
+}
+
+BadInput SceneReader::refused(const OldScene& scene, std::span<const ScenePattern* const> open, std::size_t at,
+                              const std::string& problem) const {
+    const LinePattern& wanted = open.front()->lines[at];
+    if (lines_.cutInLine()) return cutShort(scene, wanted, "the file ends in the middle of this line, inside");
+    const std::string reads = "; the line reads " + shown(line_);
+    if (at == 0 && scenesRead_ > 0) {
+        return BadInput(lines_.where() + "this line stands outside any scene (the last one ends on line " +
+                        std::to_string(lastLine_) + "); expected the file's end or a scene that tamrix wrote, beginning '" +
+                        wanted.shown + "'" + reads);
+    }
+    if (at == 0) return BadInput(lines_.where() + "not a scene that tamrix wrote: " + expected(wanted) + reads);
+    bool shared = true;
+    std::string choices = expected(wanted);
+    for (const ScenePattern* pattern : open.subspan(1)) {
+        if (sameTokens(pattern->lines[at], wanted)) continue;
+        shared = false;
+        choices += " or '" + pattern->lines[at].shown + "'";
+    }
+    // Until the templates part, nothing tells a scene of tamrix's from another program's.
+    const bool common = shared && open.size() == scenePatterns().size();
+    return BadInput(lines_.where() + (common ? "not a scene that tamrix wrote: " : "") + choices + reads + ": " + problem);
+}
+
 bool SceneReader::next(OldScene& scene) {
     scene = OldScene{};
     const std::vector<ScenePattern>& patterns = scenePatterns();
-    const LinePattern& first = patterns.front().lines.front();
     std::vector<Token> tokens;
-    if (!nextTokens(tokens, &first)) {
-        if (lines_.empty()) {
-            throw BadInput(lines_.shownName() + ":1: the file is empty; expected a scene that tamrix wrote");
-        }
-        if (comments_.insideComment()) {
-            throw BadInput(lines_.where() + "the file ends inside the comment begun on line " +
-                           std::to_string(comments_.commentStart()) + ", a scene cut short; expected '*/' and a scene");
-        }
-        if (scenesRead_ == 0) {
-            throw BadInput(lines_.where() + "the file ends without a scene; expected a scene that tamrix wrote, beginning '" +
-                           first.shown + "'");
-        }
-        // A scene's header and nothing after it: the file was cut before the scene's lines.
-        if (headerLine_ != 0) {
-            throw BadInput(lines_.where() + "the file ends after the comment begun on line " + std::to_string(headerLine_) +
-                           ", the header of a scene cut short; " + expected(first));
-        }
-        return false;
-    }
+    if (!nextTokens(tokens, &patterns.front().lines.front())) return !endsAfterLastScene();
     scene.firstLine = lines_.lineNumber();
 
     // The templates still in question: all at first, the one whose line matched after they part.
@@ -280,45 +305,22 @@ bool SceneReader::next(OldScene& scene) {
         if (at > 0) need(tokens, scene, wanted);
         bool shared = true;
         for (const ScenePattern* pattern : open) shared = shared && sameTokens(pattern->lines[at], wanted);
-        // A line every template begins with: until they part, nothing tells a tamrix scene.
-        const bool common = shared && open.size() == patterns.size();
 
-        // A line the templates share is matched once; where they part, each is tried.
+        // A line the templates share is matched once; where they part, each is tried, and a
+        // refusal tells what was wrong by the one the line fitted furthest.
         std::vector<const ScenePattern*> matched;
-        std::vector<Match> tried;
+        Match best;
+        best.reach = -1;
         for (const ScenePattern* pattern : open) {
             Match match = matchLine(tokens, pattern->lines[at]);
             if (match.matched && matched.empty()) store(scene, match, lines_);
             if (match.matched) matched.push_back(pattern);
-            tried.push_back(std::move(match));
+            if (match.reach > best.reach) best = std::move(match);
             if (shared) break;
         }
-        if (!matched.empty()) {
-            if (!shared) open = matched;
-            continue;
-        }
-        const Match* best = &tried.front();
-        for (const Match& match : tried)
-            if (match.reach > best->reach) best = &match;
-        if (lines_.cutInLine()) throw cutShort(scene, wanted, "the file ends in the middle of this line, inside");
-        if (at == 0 && scenesRead_ > 0) {
-            throw BadInput(lines_.where() + "this line stands outside any scene (the last one ends on line " +
-                           std::to_string(lastLine_) + "); expected the file's end or a scene that tamrix wrote, beginning '" +
-                           wanted.shown + "'; the line reads " + shown(line_));
-        }
-        if (!shared) {
-            std::string choices = expected(wanted);
-            for (std::size_t i = 1; i < open.size(); ++i) choices += " or '" + open[i]->lines[at].shown + "'";
-            throw BadInput(lines_.where() + choices + "; the line reads " + shown(line_) + ": " + best->problem);
-        }
-        if (at == 0) {
-            throw BadInput(lines_.where() + "not a scene that tamrix wrote: " + expected(wanted) + "; the line reads " + shown(line_));
-        }
-        if (common) {
-            throw BadInput(lines_.where() + "not a scene that tamrix wrote: " + expected(wanted) + "; the line reads " +
-                           shown(line_) + ": " + best->problem);
-        }
-        throw BadInput(lines_.where() + expected(wanted) + "; the line reads " + shown(line_) + ": " + best->problem);
+        if (matched.empty()) throw refused(scene, open, at, best.problem);
+        if (!shared) open = matched;
     }
 }
+
 }  // namespace tamrix::pov37

@@ -7,6 +7,8 @@
 // of its own) with no scene after it was cut there, and is refused.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@
 
 namespace tamrix::pov37 {
 
-struct LinePattern;  // one template line, as the reader matches it
+struct LinePattern;   // one template line, as the reader matches it
+struct ScenePattern;  // a template's lines
 
 class SceneReader {
 public:
@@ -35,6 +38,11 @@ private:
     // The same where the scene must go on: the end of the file cuts it short.
     void need(std::vector<Token>& tokens, const OldScene& scene, const LinePattern& wanted);
     BadInput cutShort(const OldScene& scene, const LinePattern& wanted, const char* where) const;
+    // At the file's end: true after a scene, else throws for a file that holds none or was cut.
+    bool endsAfterLastScene() const;
+    // The refusal of the line at template line `at`, which matched none of the templates open.
+    BadInput refused(const OldScene& scene, std::span<const ScenePattern* const> open, std::size_t at,
+                     const std::string& problem) const;
 
     LineSource& lines_;
     CommentState comments_;
