@@ -30,8 +30,7 @@ bool plainEntryName(std::string_view name) {
 // every small letter and all other bytes stay as they are.
 Text inCapitals(std::string_view name) {
     Text upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : upper) c = asciiUpper(c);
     return upper;
 }
 

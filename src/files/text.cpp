@@ -1,6 +1,5 @@
 #include "files/text.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace tamrix {
@@ -26,11 +25,6 @@ Text join(std::string_view a, std::string_view b, Site site) {
     joined.append(a);
     joined.append(b);
     return joined;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace tamrix

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/text.h"
 #include "pov37/line_source.h"
 #include "pov37/scene_reader.h"
 #include "pov37/scene_v37.h"
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool endsInPov(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return end == ".pov";
+    return name.size() >= 4 && equalIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".pov");
 }
 
 // Refuses an output that is the scene file itself, by any name or link.

@@ -1,210 +1,213 @@
 #include "pov37/scene_reader.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <span>
-#include <sstream>
 #include <vector>
 
+#include "files/text.h"
 #include "pov37/scene_tokens.h"
+#include "scene/scene_v1.h"
+#include "scene/scene_v2.h"
 
 namespace tamrix::pov37 {
 
-// What a line holds, outside comments, written as tokens parted by blanks: N stands for a
-// number, NAME for a name in double quotes, anything else for itself.
-enum class Slot {
-    none,
-    location,
-    direction,
-    sky,
-    lookAt,
-    potName,
-    fieldScale,
-    gifName,
-    imageScale,
-    whiteLight,
-    grayLight,
+// A token of a template line: literal, or a slot that takes a token of the slot's kind.
+struct PatternToken {
+    TokenKind kind;
+    std::string text;  // for a literal
+    bool isSlot = false;
+    Slot slot = Slot::sceneFileName;
 };
 
+// One template line that holds tokens outside comments, as the reader matches it.
 struct LinePattern {
-    const char* tokens;
-    Slot slot = Slot::none;
+    std::vector<PatternToken> tokens;
+    std::string shown;  // the line's text, blanks at its ends taken off, slots as N and "NAME"
+};
+
+struct ScenePattern {
+    int version;
+    std::vector<LinePattern> lines;
 };
 
 namespace {
 
-// The lines both languages share before the camera's vectors.
-constexpr LinePattern includes[] = {
-    {"# include \"colors.inc\""},
-    {"# include \"textures.inc\""},
-    {"camera {"},
-};
-
-constexpr LinePattern version1[] = {
-    {"location < N N N >", Slot::location},
-    {"direction < 0.0 0.0 N >", Slot::direction},
-    {"up < 0 1 0 >"},
-    {"sky < N N N >", Slot::sky},
-    {"right < 1.3333333 0.0 0.0 >"},
-    {"look_at < N N N >", Slot::lookAt},
-    {"}"},
-    {"object {"},
-    {"height_field { pot NAME", Slot::potName},
-    {"scale < 640.0 N 480.0 >", Slot::fieldScale},
-    {"water_level 0.0"},
-    {"}"},
-    {"texture {"},
-    {"image_map { < 1.0 0.0 -1.0 > gif NAME }", Slot::gifName},
-    {"scale < 640.0 N 480.0 >", Slot::imageScale},
-    {"ambient 0.4"},
-    {"diffuse 0.8"},
-    {"phong 0.15"},
-    {"phong_size 100.0"},
-    {"reflection 0.3"},
-    {"specular 1.0"},
-    {"roughness 0.005"},
-    {"}"},
-    {"translate < 0.0 0.0 0.0 >"},
-    {"scale < 1.0 1.0 1.0 >"},
-    {"}"},
-    {"object { light_source { < 0.0 N N > color White } }", Slot::whiteLight},
-    {"object { light_source { < N N N > color Gray30 } }", Slot::grayLight},
-};
-
-constexpr LinePattern version2[] = {
-    {"location < N , N , N >", Slot::location},
-    {"direction < 0.0 , 0.0 , N >", Slot::direction},
-    {"up < 0 , 1 , 0 >"},
-    {"sky < N , N , N >", Slot::sky},
-    {"right < 1.3333333 , 0.0 , 0.0 >"},
-    {"look_at < N , N , N >", Slot::lookAt},
-    {"}"},
-    {"object {"},
-    {"height_field { pot NAME", Slot::potName},
-    {"scale < 640.0 , N , 480.0 >", Slot::fieldScale},
-    {"water_level 0.0"},
-    {"}"},
-    {"texture {"},
-    {"pigment { image_map { gif NAME } }", Slot::gifName},
-    {"rotate < 90.0 , 0.0 , 0.0 >"},
-    {"scale < 640.0 , N , 480.0 >", Slot::imageScale},
-    {"finish {"},
-    {"ambient 0.4"},
-    {"diffuse 0.8"},
-    {"phong 0.15"},
-    {"phong_size 100.0"},
-    {"reflection 0.3"},
-    {"specular 1.0"},
-    {"roughness 0.005"},
-    {"}"},
-    {"}"},
-    {"translate < 0.0 , 0.0 , 0.0 >"},
-    {"scale < 1.0 , 1.0 , 1.0 >"},
-    {"}"},
-    {"object { light_source { < 0.0 , N , N > color White } }", Slot::whiteLight},
-    {"object { light_source { < N , N , N > color Gray30 } }", Slot::grayLight},
-};
-
-std::vector<std::string> words(const char* text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) out.push_back(word);
-    return out;
+std::string_view trimmed(std::string_view text) {
+    const std::size_t from = text.find_first_not_of(" \t");
+    if (from == std::string_view::npos) return {};
+    return text.substr(from, text.find_last_not_of(" \t") - from + 1);
 }
 
-// A line as messages show it: without its leading blanks, cut after 60 characters.
-std::string shown(const std::string& line) {
-    const std::size_t from = line.find_first_not_of(" \t");
-    std::string text = from == std::string::npos ? std::string() : line.substr(from);
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
-    return "\"" + text + "\"";
-}
-
-std::string expected(const LinePattern& pattern) { return "expected '" + std::string(pattern.tokens) + "'"; }
-
-// Matches the tokens of one line to a pattern; on a mismatch says what was wrong.
-bool matches(const std::vector<Token>& tokens, const LinePattern& pattern, std::vector<std::string>& values,
-             std::string& problem) {
-    const std::vector<std::string> wanted = words(pattern.tokens);
-    values.clear();
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (i == tokens.size()) {
-            problem = "\"" + wanted[i] + "\" is missing at its end";
-            return false;
+// A template tokenized as a scene is: each slot stands in the line as a mark (a control
+// byte a scene cannot hold) that the tokens give back, number slots with a number's blanks
+// around it and name slots in double quotes. Comments and blank lines drop out.
+ScenePattern patternOf(std::span<const TemplateLine> lines, int version) {
+    ScenePattern pattern{version, {}};
+    CommentState comments;
+    long number = 0;
+    for (const TemplateLine& line : lines) {
+        std::string text;
+        std::string shown;
+        std::vector<Slot> slots;
+        for (const Piece& piece : line) {
+            if (!piece.isSlot) {
+                text += piece.text;
+                shown += piece.text;
+                continue;
+            }
+            slots.push_back(piece.slot);
+            const char mark = static_cast<char>(slots.size());
+            text += isNameSlot(piece.slot) ? std::string{'"', mark, '"'} : std::string{' ', mark, ' '};
+            shown += isNameSlot(piece.slot) ? "\"NAME\"" : " N ";
         }
-        const Token& token = tokens[i];
-        if (wanted[i] == "N") {
-            if (token.kind != TokenKind::number) {
-                problem = "\"" + token.text + "\" is not a number";
-                return false;
-            }
-            if (!isRayTracerNumber(token.text)) {
-                problem = "\"" + token.text + "\" is not a number the ray tracer reads";
-                return false;
-            }
-            if (isTooLarge(token.text)) {
-                problem = "\"" + token.text + "\" is too large for the ray tracer";
-                return false;
-            }
-            values.push_back(token.text);
-        } else if (wanted[i] == "NAME") {
-            if (token.kind != TokenKind::quoted) {
-                problem = "\"" + token.text + "\" is not a name in double quotes";
-                return false;
-            }
-            values.push_back(token.text);
-        } else {
-            const std::string text = token.kind == TokenKind::quoted ? "\"" + token.text + "\"" : token.text;
-            if (text != wanted[i]) {
-                problem = "\"" + text + "\" stands where \"" + wanted[i] + "\" belongs";
-                return false;
+        bool unclosed = false;
+        const std::vector<Token> tokens = comments.tokens(text, ++number, unclosed);
+        if (tokens.empty()) continue;
+        LinePattern& out = pattern.lines.emplace_back(LinePattern{{}, std::string(trimmed(shown))});
+        for (const Token& token : tokens) {
+            const bool mark = token.text.size() == 1 && token.text[0] > 0 && token.text[0] < ' ';
+            if (mark) {
+                const Slot slot = slots[static_cast<std::size_t>(token.text[0] - 1)];
+                out.tokens.push_back({isNameSlot(slot) ? TokenKind::quoted : TokenKind::number, "", true, slot});
+            } else {
+                out.tokens.push_back({token.kind, token.text});
             }
         }
     }
-    if (tokens.size() > wanted.size()) {
-        problem = "\"" + tokens[wanted.size()].text + "\" follows its end";
-        return false;
+    return pattern;
+}
+
+// The templates in the order messages name them: the newer language first.
+const std::vector<ScenePattern>& scenePatterns() {
+    static const std::vector<ScenePattern> patterns = {patternOf(sceneV2Lines, 2), patternOf(sceneV1Lines, 1)};
+    return patterns;
+}
+
+bool sameTokens(const LinePattern& a, const LinePattern& b) {
+    if (a.tokens.size() != b.tokens.size()) return false;
+    for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+        const PatternToken& x = a.tokens[i];
+        const PatternToken& y = b.tokens[i];
+        if (x.kind != y.kind || x.text != y.text || x.isSlot != y.isSlot || (x.isSlot && x.slot != y.slot)) return false;
     }
     return true;
 }
 
-void store(OldScene& scene, Slot slot, const std::vector<std::string>& values, const LineSource& lines) {
-    switch (slot) {
-        case Slot::none: break;
-        case Slot::location: scene.location = {values[0], values[1], values[2]}; break;
-        case Slot::direction: scene.directionDepth = values[0]; break;
-        case Slot::sky: scene.sky = {values[0], values[1], values[2]}; break;
-        case Slot::lookAt: scene.lookAt = {values[0], values[1], values[2]}; break;
-        case Slot::potName:
-            scene.potName = plainFileName(values[0], lines.where());
-            break;
-        case Slot::fieldScale: scene.fieldHeightScale = values[0]; break;
-        case Slot::gifName:
-            scene.gifName = plainFileName(values[0], lines.where());
-            break;
-        case Slot::imageScale: scene.imageHeightScale = values[0]; break;
-        case Slot::whiteLight: scene.whiteLight = {values[0], values[1]}; break;
-        case Slot::grayLight: scene.grayLight = {values[0], values[1], values[2]}; break;
+std::string inQuotes(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+// A text as messages show it: cut after 60 characters.
+std::string cut(std::string_view text) {
+    if (text.size() > 60) return std::string(text.substr(0, 57)) + "...";
+    return std::string(text);
+}
+
+// A line as messages show it: without its blanks at the start, cut after 60 characters.
+std::string shown(const std::string& line) {
+    const std::size_t from = line.find_first_not_of(" \t");
+    return inQuotes(cut(from == std::string::npos ? std::string_view() : std::string_view(line).substr(from)));
+}
+
+std::string expected(const LinePattern& pattern) { return "expected '" + pattern.shown + "'"; }
+
+std::string shownPattern(const PatternToken& token) {
+    if (token.isSlot) return token.kind == TokenKind::quoted ? "NAME" : "N";
+    return token.kind == TokenKind::quoted ? inQuotes(token.text) : token.text;
+}
+
+std::string shownToken(const Token& token) {
+    return inQuotes(cut(token.kind == TokenKind::quoted ? inQuotes(token.text) : token.text));
+}
+
+struct Match {
+    bool matched = false;
+    double reach = 0;  // how far the line fitted: tokens matched, a half more for one of the right kind
+    std::string problem;
+    std::vector<std::pair<Slot, std::string>> values;
+};
+
+// Matches the tokens of one line to a pattern; on a mismatch says what was wrong.
+Match matchLine(const std::vector<Token>& tokens, const LinePattern& pattern) {
+    Match match;
+    const auto fail = [&](std::string problem, bool rightKind) {
+        match.problem = std::move(problem);
+        if (rightKind) match.reach += 0.5;
+        return match;
+    };
+    for (std::size_t i = 0; i < pattern.tokens.size(); ++i, match.reach += 1) {
+        const PatternToken& wanted = pattern.tokens[i];
+        if (i == tokens.size()) return fail(inQuotes(shownPattern(wanted)) + " is missing at its end", false);
+        const Token& token = tokens[i];
+        if (!wanted.isSlot) {
+            if (token.kind != wanted.kind || token.text != wanted.text) {
+                return fail(shownToken(token) + " stands where " + inQuotes(shownPattern(wanted)) + " belongs", false);
+            }
+        } else if (wanted.kind == TokenKind::quoted) {
+            if (token.kind != TokenKind::quoted) return fail(shownToken(token) + " is not a name in double quotes", false);
+            match.values.emplace_back(wanted.slot, token.text);
+        } else {
+            if (token.kind != TokenKind::number) return fail(shownToken(token) + " is not a number", false);
+            if (!isRayTracerNumber(token.text)) return fail(shownToken(token) + " is not a number the ray tracer reads", true);
+            if (isTooLong(token.text)) {
+                return fail(shownToken(token) + " is longer than the ray tracer reads (" + std::to_string(longestNumber) +
+                                " characters after its sign)",
+                            true);
+            }
+            if (isTooLarge(token.text)) return fail(shownToken(token) + " is too large for the ray tracer", true);
+            match.values.emplace_back(wanted.slot, token.text);
+        }
+    }
+    if (tokens.size() > pattern.tokens.size()) return fail(shownToken(tokens[pattern.tokens.size()]) + " follows its end", false);
+    match.matched = true;
+    return match;
+}
+
+void store(OldScene& scene, const Match& match, const LineSource& lines) {
+    for (const auto& [slot, text] : match.values) {
+        switch (slot) {
+            case Slot::sceneFileName: break;
+            case Slot::locationX: scene.location[0] = text; break;
+            case Slot::locationY: scene.location[1] = text; break;
+            case Slot::locationZ: scene.location[2] = text; break;
+            case Slot::depth: scene.directionDepth = text; break;
+            case Slot::skyX: scene.sky[0] = text; break;
+            case Slot::skyY: scene.sky[1] = text; break;
+            case Slot::skyZ: scene.sky[2] = text; break;
+            case Slot::lookAtX: scene.lookAt[0] = text; break;
+            case Slot::lookAtY: scene.lookAt[1] = text; break;
+            case Slot::lookAtZ: scene.lookAt[2] = text; break;
+            case Slot::fieldHeight: scene.fieldHeightScale = text; break;
+            case Slot::potFile: scene.potName = plainFileName(text, lines.where()); break;
+            case Slot::gifFile: scene.gifName = plainFileName(text, lines.where()); break;
+            case Slot::imageHeight: scene.imageHeightScale = text; break;
+            case Slot::whiteLightY: scene.whiteLight[0] = text; break;
+            case Slot::whiteLightZ: scene.whiteLight[1] = text; break;
+            case Slot::grayLightX: scene.grayLight[0] = text; break;
+            case Slot::grayLightY: scene.grayLight[1] = text; break;
+            case Slot::grayLightZ: scene.grayLight[2] = text; break;
+        }
     }
 }
+
+// The first line of a scene's header as tamrix writes it, "/*".
+std::string_view headerStart() { return trimmed(sceneV2Lines[0].begin()->text); }
 
 }  // namespace
 
 std::string plainFileName(std::string_view given, const std::string& where) {
-    constexpr std::string_view folder = "c:\\fractint\\";
     std::string name(given);
-    bool inFolder = name.size() >= folder.size();
-    for (std::size_t i = 0; inFolder && i < folder.size(); ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-        inFolder = c == folder[i];
-    }
-    if (inFolder) name.erase(0, folder.size());
+    if (equalIgnoringAsciiCase(std::string_view(name).substr(0, imageFolder.size()), imageFolder)) name.erase(0, imageFolder.size());
     const char* refused = name.find('/') != std::string::npos    ? "/"
                           : name.find('\\') != std::string::npos ? "\\"
                           : name.find("..") != std::string::npos ? ".."
                                                                  : nullptr;
     if (refused != nullptr) {
         throw BadInput(where + "the file name \"" + std::string(given) + "\" holds \"" + refused +
-                       "\"; expected a plain file name, in the folder c:\\fractint\\ or in none");
+                       "\"; expected a plain file name, in the folder " + std::string(imageFolder) + " or in none");
     }
     return name;
 }
@@ -212,12 +215,16 @@ std::string plainFileName(std::string_view given, const std::string& where) {
 bool SceneReader::nextTokens(std::vector<Token>& tokens, const LinePattern* wanted) {
     bool unclosed = false;
     while (lines_.next(line_)) {
+        if (!comments_.insideComment() && trimmed(line_) == headerStart()) headerLine_ = lines_.lineNumber();
         tokens = comments_.tokens(line_, lines_.lineNumber(), unclosed);
         if (unclosed) {
             throw BadInput(lines_.where() + "a name in double quotes that the line does not close" +
                            (wanted != nullptr ? "; " + expected(*wanted) : std::string()));
         }
-        if (!tokens.empty()) return true;
+        if (!tokens.empty()) {
+            headerLine_ = 0;
+            return true;
+        }
     }
     return false;
 }
@@ -231,75 +238,89 @@ void SceneReader::need(std::vector<Token>& tokens, const OldScene& scene, const 
     if (!nextTokens(tokens, &wanted)) throw cutShort(scene, wanted, "the file ends inside");
 }
 
-void SceneReader::take(const std::vector<Token>& tokens, OldScene& scene, const LinePattern& wanted) {
-    std::vector<std::string> values;
-    std::string problem;
-    if (!matches(tokens, wanted, values, problem)) {
-        if (lines_.cutInLine()) throw cutShort(scene, wanted, "the file ends in the middle of this line, inside");
-        throw BadInput(lines_.where() + expected(wanted) + "; the line reads " + shown(line_) + ": " + problem);
+bool SceneReader::endsAfterLastScene() const {
+    const LinePattern& first = scenePatterns().front().lines.front();
+    if (lines_.empty()) {
+        throw BadInput(lines_.shownName() + ":1: the file is empty; expected a scene that tamrix wrote");
     }
-    store(scene, wanted.slot, values, lines_);
+    if (comments_.insideComment()) {
+        throw BadInput(lines_.where() + "the file ends inside the comment begun on line " +
+                       std::to_string(comments_.commentStart()) + ", a scene cut short; expected '*/' and a scene");
+    }
+    if (scenesRead_ == 0) {
+        throw BadInput(lines_.where() + "the file ends without a scene; expected a scene that tamrix wrote, beginning '" +
+                       first.shown + "'");
+    }
+    // A scene's header and nothing after it: the file was cut before the scene's lines.
+    if (headerLine_ != 0) {
+        throw BadInput(lines_.where() + "the file ends after the comment begun on line " + std::to_string(headerLine_) +
+                       ", the header of a scene cut short; " + expected(first));
+    }
+    return true;
+}
+
+BadInput SceneReader::refused(const OldScene& scene, std::span<const ScenePattern* const> open, std::size_t at,
+                              const std::string& problem) const {
+    const LinePattern& wanted = open.front()->lines[at];
+    if (lines_.cutInLine()) return cutShort(scene, wanted, "the file ends in the middle of this line, inside");
+    const std::string reads = "; the line reads " + shown(line_);
+    if (at == 0 && scenesRead_ > 0) {
+        return BadInput(lines_.where() + "this line stands outside any scene (the last one ends on line " +
+                        std::to_string(lastLine_) + "); expected the file's end or a scene that tamrix wrote, beginning '" +
+                        wanted.shown + "'" + reads);
+    }
+    if (at == 0) return BadInput(lines_.where() + "not a scene that tamrix wrote: " + expected(wanted) + reads);
+    bool shared = true;
+    std::string choices = expected(wanted);
+    for (const ScenePattern* pattern : open.subspan(1)) {
+        if (sameTokens(pattern->lines[at], wanted)) continue;
+        shared = false;
+        choices += " or '" + pattern->lines[at].shown + "'";
+    }
+    // Until the templates part, nothing tells a scene of tamrix's from another program's.
+    const bool common = shared && open.size() == scenePatterns().size();
+    return BadInput(lines_.where() + (common ? "not a scene that tamrix wrote: " : "") + choices + reads + ": " + problem);
 }
 
 bool SceneReader::next(OldScene& scene) {
     scene = OldScene{};
+    const std::vector<ScenePattern>& patterns = scenePatterns();
     std::vector<Token> tokens;
-    if (!nextTokens(tokens, &includes[0])) {
-        if (lines_.empty()) {
-            throw BadInput(lines_.shownName() + ":1: the file is empty; expected a scene that tamrix wrote");
-        }
-        if (comments_.insideComment()) {
-            throw BadInput(lines_.where() + "the file ends inside the comment begun on line " +
-                           std::to_string(comments_.commentStart()) + ", a scene cut short; expected '*/' and a scene");
-        }
-        if (scenesRead_ == 0) {
-            throw BadInput(lines_.where() + "the file ends without a scene; expected a scene that tamrix wrote, beginning '" +
-                           includes[0].tokens + "'");
-        }
-        return false;
-    }
+    if (!nextTokens(tokens, &patterns.front().lines.front())) return !endsAfterLastScene();
     scene.firstLine = lines_.lineNumber();
-    {
-        std::vector<std::string> values;
-        std::string problem;
-        if (!matches(tokens, includes[0], values, problem)) {
-            if (lines_.cutInLine()) throw cutShort(scene, includes[0], "the file ends in the middle of this line, inside");
-            throw BadInput(lines_.where() + "not a scene that tamrix wrote: " + expected(includes[0]) +
-                           "; the line reads " + shown(line_));
-        }
-    }
-    for (const LinePattern& pattern : std::span(includes).subspan(1)) {
-        need(tokens, scene, pattern);
-        take(tokens, scene, pattern);
-    }
 
-    // The camera's location tells the language: commas in version 2, blanks in version 1.
-    need(tokens, scene, version2[0]);
-    std::vector<std::string> values;
-    std::string problem2;
-    std::string problem1;
-    std::span<const LinePattern> rest;
-    if (matches(tokens, version2[0], values, problem2)) {
-        scene.version = 2;
-        rest = version2;
-    } else if (matches(tokens, version1[0], values, problem1)) {
-        scene.version = 1;
-        rest = version1;
-    } else {
-        // Told by the language the line looks like: a comma makes it version 2.
-        const bool commas = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.text == ","; });
-        const std::string& problem = commas ? problem2 : problem1;
-        if (lines_.cutInLine()) throw cutShort(scene, version2[0], "the file ends in the middle of this line, inside");
-        throw BadInput(lines_.where() + expected(version2[0]) + " or '" + version1[0].tokens + "'; the line reads " +
-                       shown(line_) + ": " + problem);
+    // The templates still in question: all at first, the one whose line matched after they part.
+    std::vector<const ScenePattern*> open;
+    for (const ScenePattern& pattern : patterns) open.push_back(&pattern);
+    for (std::size_t at = 0;; ++at) {
+        for (const ScenePattern* pattern : open) {
+            if (at == pattern->lines.size()) {
+                scene.version = pattern->version;
+                lastLine_ = lines_.lineNumber();
+                ++scenesRead_;
+                return true;
+            }
+        }
+        const LinePattern& wanted = open.front()->lines[at];
+        if (at > 0) need(tokens, scene, wanted);
+        bool shared = true;
+        for (const ScenePattern* pattern : open) shared = shared && sameTokens(pattern->lines[at], wanted);
+
+        // A line the templates share is matched once; where they part, each is tried, and a
+        // refusal tells what was wrong by the one the line fitted furthest.
+        std::vector<const ScenePattern*> matched;
+        Match best;
+        best.reach = -1;
+        for (const ScenePattern* pattern : open) {
+            Match match = matchLine(tokens, pattern->lines[at]);
+            if (match.matched && matched.empty()) store(scene, match, lines_);
+            if (match.matched) matched.push_back(pattern);
+            if (match.reach > best.reach) best = std::move(match);
+            if (shared) break;
+        }
+        if (matched.empty()) throw refused(scene, open, at, best.problem);
+        if (!shared) open = matched;
     }
-    store(scene, rest.front().slot, values, lines_);
-    for (const LinePattern& pattern : rest.subspan(1)) {
-        need(tokens, scene, pattern);
-        take(tokens, scene, pattern);
-    }
-    ++scenesRead_;
-    return true;
 }
 
 }  // namespace tamrix::pov37

@@ -21,6 +21,9 @@ std::vector<Token> CommentState::tokens(std::string_view line, long lineNumber, 
     const auto starts = [&](std::string_view mark) { return line.substr(at, mark.size()) == mark; };
     while (at < line.size()) {
         if (depth_ > 0) {
+            // Only a / or a * can open or close a comment.
+            at = line.find_first_of("/*", at);
+            if (at == std::string_view::npos) break;
             if (starts("*/")) {
                 --depth_;
                 at += 2;
@@ -94,6 +97,11 @@ bool isRayTracerNumber(std::string_view text) {
         if (exponentDigits == 0) return false;
     }
     return at == text.size();
+}
+
+bool isTooLong(std::string_view text) {
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return text.size() - sign > longestNumber;
 }
 
 bool isTooLarge(std::string_view text) {

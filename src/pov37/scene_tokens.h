@@ -2,6 +2,8 @@
 // words, numbers, names in double quotes and single punctuation marks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,8 @@ public:
     long commentStart() const { return start_; }
 
 private:
-    int depth_ = 0;
+    // Each level takes two bytes of the file: no file reaches 2^64 of them.
+    std::uint64_t depth_ = 0;
     long start_ = 0;
 };
 
@@ -41,6 +44,14 @@ private:
 // optional sign and digits.
 //   "-1000" "240.5" ".5" "1E+016" "6.25E-002" -> true;  "1D+020" "1.2.3" "1e" "-" -> false
 bool isRayTracerNumber(std::string_view text);
+
+// The longest number text the ray tracer reads, its sign aside (a sign is a token of its
+// own): one more character is "String too long".
+inline constexpr std::size_t longestNumber = 255;
+
+// True for a number text longer than the ray tracer reads.
+//   255 digits, "-" and 255 digits -> false;  256 digits, "+" and 256 digits -> true
+bool isTooLong(std::string_view text);
 
 // True for a number that the ray tracer reads, but as more than any double holds.
 bool isTooLarge(std::string_view text);

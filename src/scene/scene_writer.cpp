@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "numbers/number_text.h"
+
 namespace tamrix {
 
 namespace {
@@ -10,6 +12,56 @@ constexpr int black = 0;
 constexpr int nameColour = 12;
 constexpr int textColour = 14;
 constexpr int doneColour = 15;
+
+float numberIn(Slot slot, const SceneGeometry& geometry) {
+    const Triple& camera = geometry.cameraLocation;
+    switch (slot) {
+        case Slot::locationX: return camera.first;
+        case Slot::locationY: return camera.second;
+        case Slot::locationZ: return camera.third;
+        case Slot::depth: return geometry.directionDepth;
+        case Slot::skyX: return geometry.sky.first;
+        case Slot::skyY: return geometry.sky.second;
+        case Slot::skyZ: return geometry.sky.third;
+        case Slot::lookAtX: return geometry.lookAt.first;
+        case Slot::lookAtY: return geometry.lookAt.second;
+        case Slot::lookAtZ: return geometry.lookAt.third;
+        case Slot::fieldHeight: return geometry.heightScale;
+        case Slot::imageHeight: return geometry.heightScale;
+        case Slot::whiteLightY: return camera.second;
+        case Slot::whiteLightZ: return camera.third;
+        case Slot::grayLightX: return camera.first;
+        case Slot::grayLightY: return camera.second;
+        case Slot::grayLightZ: return camera.third;
+        case Slot::sceneFileName:
+        case Slot::potFile:
+        case Slot::gifFile: break;
+    }
+    return 0;
+}
+
+void addToLine(Text& line, std::string_view piece, Site site) {
+    if (line.size() + piece.size() > static_cast<std::size_t>(maxTextLength)) failRun(RunError::textTooLong, site);
+    line.append(piece);
+}
+
+void addSlot(Text& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
+    switch (slot) {
+        case Slot::sceneFileName: addToLine(line, names.sceneFileName, site); return;
+        case Slot::potFile:
+        case Slot::gifFile:
+            addToLine(line, "\"", site);
+            addToLine(line, imageFolder, site);
+            addToLine(line, names.baseName, site);
+            addToLine(line, slot == Slot::potFile ? ".pot" : ".gif", site);
+            addToLine(line, "\"", site);
+            return;
+        default: break;
+    }
+    char number[formatNumberCapacity];
+    const std::size_t length = formatNumberTo(Extended::fromFloat(numberIn(slot, geometry)), site, number);
+    addToLine(line, std::string_view(number, length), site);
+}
 
 }  // namespace
 
@@ -35,18 +87,32 @@ void announceConversion(Console& console, const OutputNames& names, int versionC
     console.showLineEnd();
 }
 
-Text& sceneLineBuffer() {
-    static Text line;
-    return line;
-}
-
-void addToLine(Text& line, std::string_view piece, Site site) {
-    if (line.size() + piece.size() > static_cast<std::size_t>(maxTextLength)) failRun(RunError::textTooLong, site);
-    line.append(piece);
-}
-
 void openSceneFile(TextFiles& files, const OutputNames& names) {
     files.openAppend(FileNumber::scene, names.sceneFileName, Site::openSceneFile);
+}
+
+void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGeometry& geometry,
+                       const OutputNames& names, Site site) {
+    // The program writes one scene at a time.
+    static Text text;
+    text.clear();
+    for (const Piece& piece : line) {
+        if (piece.isSlot) {
+            addSlot(text, piece.slot, geometry, names, site);
+        } else {
+            addToLine(text, piece.text, site);
+        }
+    }
+    addToLine(text, lineEnd, site);
+    files.writeText(FileNumber::scene, text, site);
+}
+
+void writeScene(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names,
+                const SceneTemplate& scene) {
+    announceConversion(console, names, scene.versionColour, scene.versionText);
+    openSceneFile(files, names);
+    int number = 0;
+    for (const TemplateLine& line : scene.lines) writeTemplateLine(files, line, geometry, names, siteAt(scene.lineSite, ++number));
 }
 
 }  // namespace tamrix

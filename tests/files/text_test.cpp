@@ -83,5 +83,30 @@ TEST(TextEquality, IsExactAndCaseSensitive) {
     EXPECT_NE(Text(std::string("a\0", 2)), Text("a"));
 }
 
+// Only A-Z and a-z fold: the bytes beside them in the code table (@ [ ` {) and bytes above
+// 127 stay as they are, whatever the locale.
+TEST(AsciiCase, FoldsTheTwentySixLettersAndNothingElse) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool capital = byte >= 'A' && byte <= 'Z';
+        const bool small = byte >= 'a' && byte <= 'z';
+        EXPECT_EQ(asciiLower(c), capital ? static_cast<char>(byte + 32) : c) << byte;
+        EXPECT_EQ(asciiUpper(c), small ? static_cast<char>(byte - 32) : c) << byte;
+    }
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"Mandel.POV", "mandel.pov", true},
+        {"C:\\FRACTINT\\", "c:\\fractint\\", true},
+        {"@[", "`{", false},
+        {"\xC9T\xC9", "\xE9t\xE9", false},
+        {"abc", "abcd", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(equalIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace tamrix

@@ -16,35 +16,21 @@
 #include <thread>
 #include <vector>
 
+#include "pov37/old_scenes.h"
 #include "pov37/run_tool.h"
 #include "support/scratch.h"
 
 namespace tamrix {
 namespace {
 
+using testing::firstLines;
 using testing::readSourceFile;
+using testing::replaced;
 using testing::runTool;
 using testing::ScratchDir;
 using testing::ToolRun;
-
-// The two scenes of the golden conversions: fract.pov (version 1) and ridge_01.pov (version 2).
-const std::string version1 = readSourceFile("tests/golden/conversion-v1/fract.pov");
-const std::string version2 = readSourceFile("tests/golden/conversion-v2/ridge_01.pov");
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << from;
-        return text;
-    }
-    return text.replace(at, from.size(), to);
-}
-
-std::string firstLines(const std::string& text, int count) {
-    std::size_t at = 0;
-    for (int i = 0; i < count; ++i) at = text.find('\n', at) + 1;
-    return text.substr(0, at);
-}
+using testing::version1;
+using testing::version2;
 
 std::string withLf(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
@@ -57,20 +43,7 @@ std::set<std::string> entriesOf(const std::filesystem::path& folder) {
     return names;
 }
 
-// A folder with the height fields and images the two scenes name, the example's files.
-class Pov37 : public ::testing::Test {
-protected:
-    Pov37() {
-        for (const char* base : {"fract", "ridge_01"}) {
-            dir.write(std::string(base) + ".pot", readSourceFile("examples/mandel.pot"));
-            dir.write(std::string(base) + ".gif", readSourceFile("examples/mandel.gif"));
-        }
-    }
-    ToolRun run(const std::vector<std::string>& arguments, const testing::ToolLimits& limits = {}) const {
-        return runTool(arguments, dir.path(), limits);
-    }
-    ScratchDir dir;
-};
+class Pov37 : public testing::SceneFolder {};
 
 // --- Output bytes ---------------------------------------------------------------------
 
@@ -163,19 +136,19 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
     BadFile{"cut short", [] { return firstLines(version2, 40); },
         "tamrix-pov37: in.pov:40: the file ends inside the scene begun on line 14, a scene cut short; expected 'ambient 0.4'\n"},
     BadFile{"cut inside the last line", [] { return version2.substr(0, version2.size() - 30); },
-        "tamrix-pov37: in.pov:56: the file ends in the middle of this line, inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N , N , N > color Gray30 } }'\n"},
+        "tamrix-pov37: in.pov:56: the file ends in the middle of this line, inside the scene begun on line 14, a scene cut short; expected 'object { light_source { <  N , N ,  N  > color Gray30 }}'\n"},
     BadFile{"cut before the last line", [] { return firstLines(version1, 52); },
-        "tamrix-pov37: in.pov:52: the file ends inside the scene begun on line 14, a scene cut short; expected 'object { light_source { < N N N > color Gray30 } }'\n"},
+        "tamrix-pov37: in.pov:52: the file ends inside the scene begun on line 14, a scene cut short; expected 'object { light_source { <  N  N  N  > color Gray30 }}'\n"},
     BadFile{"exponent the ray tracer cannot read", [] { return replaced(version2, "-512 ,", "-5.12D+002 ,"); },
-        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 80 ,-5.12D+002 , 420 >\": \"-5.12D+002\" is not a number the ray tracer reads\n"},
+        "tamrix-pov37: in.pov:17: expected 'location  < N , N , N >' or 'location  < N  N  N >'; the line reads \"location  < 80 ,-5.12D+002 , 420 >\": \"-5.12D+002\" is not a number the ray tracer reads\n"},
     BadFile{"an exponent in the other language", [] { return replaced(version1, "< 320  192 -120 >", "< 320  1.92D+002 -120 >"); },
-        "tamrix-pov37: in.pov:17: expected 'location < N , N , N >' or 'location < N N N >'; the line reads \"location  < 320  1.92D+002 -120 >\": \"1.92D+002\" is not a number the ray tracer reads\n"},
+        "tamrix-pov37: in.pov:17: expected 'location  < N , N , N >' or 'location  < N  N  N >'; the line reads \"location  < 320  1.92D+002 -120 >\": \"1.92D+002\" is not a number the ray tracer reads\n"},
     BadFile{"two points", [] { return replaced(version1, "1.299999952316284", "1.2999.99"); },
-        "tamrix-pov37: in.pov:18: expected 'direction < 0.0 0.0 N >'; the line reads \"direction <0.0 0.0  1.2999.99 >\": \"1.2999.99\" is not a number the ray tracer reads\n"},
+        "tamrix-pov37: in.pov:18: expected 'direction <0.0 0.0  N >'; the line reads \"direction <0.0 0.0  1.2999.99 >\": \"1.2999.99\" is not a number the ray tracer reads\n"},
     BadFile{"too large", [] { return replaced(version1, "scale <640.0  1024  480.0>", "scale <640.0  1E+999  480.0>"); },
-        "tamrix-pov37: in.pov:31: expected 'scale < 640.0 N 480.0 >'; the line reads \"scale <640.0  1E+999  480.0>\": \"1E+999\" is too large for the ray tracer\n"},
+        "tamrix-pov37: in.pov:31: expected 'scale <640.0  N  480.0>'; the line reads \"scale <640.0  1E+999  480.0>\": \"1E+999\" is too large for the ray tracer\n"},
     BadFile{"a word for a number", [] { return replaced(version2, "< 5.000000074505806E-002 ,", "< nan ,"); },
-        "tamrix-pov37: in.pov:20: expected 'sky < N , N , N >'; the line reads \"sky       < nan ,-.5 , 1 >\": \"nan\" is not a number\n"},
+        "tamrix-pov37: in.pov:20: expected 'sky       < N , N , N >'; the line reads \"sky       < nan ,-.5 , 1 >\": \"nan\" is not a number\n"},
     BadFile{"name with a slash", [] { return replaced(version2, "c:\\fractint\\ridge_01.pot", "c:\\fractint\\maps/ridge_01.pot"); },
         "tamrix-pov37: in.pov:30: the file name \"c:\\fractint\\maps/ridge_01.pot\" holds \"/\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
     BadFile{"name in another folder", [] { return replaced(version2, "c:\\fractint\\ridge_01.pot", "d:\\pics\\ridge_01.pot"); },
@@ -185,13 +158,13 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTable, ::testing::Values(
     BadFile{"name with two points", [] { return replaced(version1, "c:\\fractint\\fract.pot", "c:\\fractint\\..pot"); },
         "tamrix-pov37: in.pov:30: the file name \"c:\\fractint\\..pot\" holds \"..\"; expected a plain file name, in the folder c:\\fractint\\ or in none\n"},
     BadFile{"name not closed", [] { return replaced(version2, "ridge_01.gif\" } }", "ridge_01.gif } }"); },
-        "tamrix-pov37: in.pov:35: a name in double quotes that the line does not close; expected 'pigment { image_map { gif NAME } }'\n"},
+        "tamrix-pov37: in.pov:35: a name in double quotes that the line does not close; expected 'pigment { image_map { gif \"NAME\" } }'\n"},
     BadFile{"a finish changed", [] { return replaced(version2, "ambient 0.4", "ambient 0.6"); },
         "tamrix-pov37: in.pov:41: expected 'ambient 0.4'; the line reads \"ambient 0.6\": \"0.6\" stands where \"0.4\" belongs\n"},
     BadFile{"an object added", [] { return version2 + "sphere { <0, 0, 0>, 100 }\r\n"; },
-        "tamrix-pov37: in.pov:57: not a scene that tamrix wrote: expected '# include \"colors.inc\"'; the line reads \"sphere { <0, 0, 0>, 100 }\"\n"},
+        "tamrix-pov37: in.pov:57: this line stands outside any scene (the last one ends on line 56); expected the file's end or a scene that tamrix wrote, beginning '# include \"colors.inc\"'; the line reads \"sphere { <0, 0, 0>, 100 }\"\n"},
     BadFile{"the languages mixed", [] { return replaced(version2, "        scale <640.0 ,  85.33333587646484 , 480.0>", "        scale <640.0  85.33333587646484  480.0>"); },
-        "tamrix-pov37: in.pov:31: expected 'scale < 640.0 , N , 480.0 >'; the line reads \"scale <640.0  85.33333587646484  480.0>\": \"85.33333587646484\" stands where \",\" belongs\n"},
+        "tamrix-pov37: in.pov:31: expected 'scale <640.0 ,  N , 480.0>'; the line reads \"scale <640.0  85.33333587646484  480.0>\": \"85.33333587646484\" stands where \",\" belongs\n"},
     BadFile{"a line too long", [] { return std::string(70000, ' ') + "\r\n" + version2; },
         "tamrix-pov37: in.pov:1: a line longer than 65536 characters; expected a line of a scene that tamrix wrote\n"}),
     [](const auto& info) {
@@ -315,7 +288,7 @@ TEST_F(Scenes, WritesEachSceneWithAllOrNoneOfThem) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "tamrix-pov37: cut.pov:159: the file ends inside the scene begun on line 123, a scene cut short; "
-              "expected 'scale < 1.0 , 1.0 , 1.0 >'\n");
+              "expected 'scale <1.0 , 1.0 , 1.0>'\n");
     EXPECT_EQ(dir.entries(), before);
 
     // One of the outputs exists: refused before anything is written.

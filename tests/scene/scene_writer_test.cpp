@@ -315,30 +315,33 @@ TEST_F(SceneWriter, RefusalsComeAfterTheWholeAnnouncement) {
 TEST_F(SceneWriter, ALineHoldsAtMostTheLongestText) {
     struct Case {
         const char* name;
-        std::size_t blanks;  // the text item before the number
+        std::size_t blanks;  // the literal text before the number
         bool refused;
     };
     const std::vector<Case> cases = {
         {"blanks, number and line end of 32767 characters", 32760, false},
         {"one more blank", 32761, true},
-        {"a text item as long as a text may be", 32767, true},
+        {"a literal text as long as a text may be", 32767, true},
     };
     const Site site = siteAt(Site::sceneV2Line, 7);
+    SceneGeometry geometry = exampleGeometry();
+    geometry.heightScale = 640.0f;
+    geometry.directionDepth = 1.5f;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir caseDir;
         TextFiles caseFiles(caseDir.path());
         caseFiles.openAppend(FileNumber::scene, "long.pov", Site::openSceneFile);
         const std::string blanks(c.blanks, ' ');
-        const auto line = [&] { writeLine(caseFiles, site, blanks, 640.0f); };
+        const auto line = [&] { writeTemplateLine(caseFiles, {std::string_view(blanks), Slot::fieldHeight}, geometry, exampleNames(), site); };
         if (c.refused) {
             EXPECT_EQ(describe(failureOf(line)), describe(RunFailure{RunError::textTooLong, site}));
         } else {
             line();
         }
-        writeLine(caseFiles, site, "next ", quote, 1.5f, quote);
+        writeTemplateLine(caseFiles, {"next ", Slot::potFile, Slot::depth}, geometry, exampleNames(), site);
         caseFiles.closeAllFiles(Site::closeSceneFiles);
-        const std::string expected = (c.refused ? "" : blanks + " 640 \r\n") + "next \" 1.5 \"\r\n";
+        const std::string expected = (c.refused ? "" : blanks + " 640 \r\n") + "next \"c:\\fractint\\fract.pot\" 1.5 \r\n";
         EXPECT_TRUE(caseDir.read("long.pov") == expected);
     }
 }

@@ -1,0 +1,68 @@
+// The scene for the second ray tracer language: 56 lines, vectors with commas, the surface
+// in a finish block and the image map in a pigment block.
+#pragma once
+
+#include "scene/scene_template.h"
+
+namespace tamrix {
+
+inline constexpr TemplateLine sceneV2Lines[] = {
+    {"/*"},
+    {"                   __", Slot::sceneFileName, "__ "},
+    {"                (written for POV v2.0)"},
+    {},
+    {"        This POV file was made by TAMRIX.EXE"},
+    {"     Lviewer-info.txt to POV-scene file converter."},
+    {authorCredit},
+    {authorContact},
+    {authorPlace},
+    {},
+    {"*/"},
+    {},
+    {},
+    {"# include \"colors.inc\""},
+    {"# include \"textures.inc\""},
+    {"camera {"},
+    {" location  <", Slot::locationX, ",", Slot::locationY, ",", Slot::locationZ, ">"},
+    {" direction <0.0 , 0.0 ,", Slot::depth, ">"},
+    {" up        <0 , 1 , 0>"},
+    {" sky       <", Slot::skyX, ",", Slot::skyY, ",", Slot::skyZ, ">"},
+    {" right     <1.3333333 , 0.0  , 0.0>"},
+    {" look_at   <", Slot::lookAtX, ",", Slot::lookAtY, ",", Slot::lookAtZ, ">"},
+    {"}"},
+    {},
+    {},
+    {},
+    {"//****** Import gif/pot file *********"},
+    {},
+    {"object {"},
+    {"        height_field { pot ", Slot::potFile},
+    {"        scale <640.0 , ", Slot::fieldHeight, ", 480.0>"},
+    {"        water_level 0.0"},
+    {"        }"},
+    {"       texture {"},
+    {"       pigment { image_map { gif ", Slot::gifFile, " } }"},
+    {"       rotate < 90.0 , 0.0 , 0.0 > "},
+    {"       scale <640.0 , ", Slot::imageHeight, ", 480.0>"},
+    {"//  texture {"},
+    {"//  pigment { color White }"},
+    {" finish {"},
+    {"  ambient 0.4"},
+    {"  diffuse 0.8"},
+    {"  phong 0.15"},
+    {"  phong_size 100.0"},
+    {"  reflection 0.3"},
+    {"  specular 1.0"},
+    {"  roughness 0.005"},
+    {"     }"},
+    {" }"},
+    {"   translate <0.0 , 0.0 , 0.0>"},
+    {"   scale <1.0 , 1.0 , 1.0>"},
+    {"}"},
+    {},
+    {},
+    {"object { light_source { < 0.0 , ", Slot::whiteLightY, ", ", Slot::whiteLightZ, " > color White }}"},
+    {"object { light_source { < ", Slot::grayLightX, ",", Slot::grayLightY, ", ", Slot::grayLightZ, " > color Gray30 }}"},
+};
+
+}  // namespace tamrix
