@@ -58,7 +58,9 @@ std::variant<Field, std::string> loadField(const std::filesystem::path& folder, 
         const std::string& fileName = pot ? field.potName : field.gifName;
         std::string& bytes = pot ? field.pot : field.gif;
         if (std::string refused = readBounded(folder / fileName, fileName, bytes); !refused.empty()) return refused;
-        auto checked = checkGif(bytes);
+        // The pot of the largest field is twice its width.
+        const GifSize largest{pot ? 2 * maxFieldSide : maxFieldSide, maxFieldSide};
+        auto checked = checkGif(bytes, largest);
         if (checked.index() == 1) return fileName + " cannot be used: " + std::get<1>(checked);
         (pot ? potSize : field.size) = std::get<0>(checked);
     }

@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     // A closed standard output or a page gone mid-answer is a failed write, not the end.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+    // A file-size limit fails the save, which says so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const Options options =
         parseOptions(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
     switch (options.job) {
