@@ -32,6 +32,8 @@ struct Server::Parts {
     std::deque<std::weak_ptr<Connection>> connections;  // oldest first; outlives the io context
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    // Taken before the address is printed: a Ctrl-C as soon as it shows ends with 0 too.
+    asio::signal_set signals{io, SIGINT, SIGTERM};
 };
 
 namespace {
@@ -167,8 +169,7 @@ unsigned short Server::port() const { return parts_->served.port; }
 const std::string& Server::token() const { return parts_->served.token; }
 
 void Server::run() {
-    asio::signal_set signals(parts_->io, SIGINT, SIGTERM);
-    signals.async_wait([this](beast::error_code error, int) {
+    parts_->signals.async_wait([this](beast::error_code error, int) {
         if (!error) parts_->io.stop();
     });
     accept(*parts_);
