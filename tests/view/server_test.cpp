@@ -2,6 +2,7 @@
 // on 127.0.0.1, ended by a signal or by the page's Done.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -221,16 +222,42 @@ TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
     EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
 }
 
+// The folder made read-only: by its mode, or, for root, whom a mode does not stop, by a
+// read-only mount of it over itself.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
+        if (geteuid() != 0) {
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            made_ = true;
+            return;
+        }
+        if (::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+        mounted_ = true;
+        made_ = ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount(folder_.c_str());
+        if (geteuid() != 0) std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+    bool made() const { return made_; }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+    bool made_ = false;
+};
+
 TEST_F(ViewServer, AReadOnlyFolderIsSaidOnSave) {
-    if (geteuid() == 0) GTEST_SKIP() << "as root a folder's mode does not stop writes (the file-size case covers the failure)";
     dir.write("info.txt", "old");
+    const ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.made()) GTEST_SKIP() << "as root without the right to mount, no folder here is read-only to this test";
     RunningView view(dir.path(), {});
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_GE(reply.status, 500);
-    EXPECT_NE(reply.body.find("cannot be written"), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body, "{\"ok\":false,\"error\":\"cannot write info.txt: Read-only file system; nothing was saved\"}");
     EXPECT_EQ(dir.read("info.txt"), "old");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", "mandel.gif", "mandel.pot"}));
 }
 
 TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
