@@ -49,6 +49,19 @@ std::string crlf(const std::vector<std::string>& lines) {
     return text;
 }
 
+// A limit on the program's address space; none where the address checker is built in,
+// which cannot run under one (the rest of the case still runs).
+std::optional<rlim_t> addressLimit(rlim_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    return std::nullopt;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return std::nullopt;
+#endif
+#endif
+    return bytes;
+}
+
 class ViewServer : public ::testing::Test {
 protected:
     void SetUp() override { putExampleField(dir); }
@@ -502,7 +515,7 @@ TEST_F(ViewServer, AFileTooLargeToReadIsRefusedUnread) {
     std::filesystem::resize_file(dir / "mandel.pot", 65u << 20);
     Limits limits;
     limits.separateErrors = true;
-    limits.addressSpace = rlim_t{256} << 20;
+    limits.addressSpace = addressLimit(rlim_t{256} << 20);
     const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("mandel.pot is too large: 65 MiB, more than 64 MiB"), std::string::npos) << outcome.err;
@@ -522,7 +535,7 @@ TEST_F(ViewServer, AFieldOf4000By4000PointsOpensInBoundedMemory) {
     dir.write("big.pot", makeGif({8000, 4000}));
     dir.write("big.gif", makeGif({4000, 4000}));
     Limits limits;
-    limits.addressSpace = rlim_t{512} << 20;
+    limits.addressSpace = addressLimit(rlim_t{512} << 20);
     RunningView view(dir.path(), {"--no-browser", "big"}, limits);
     ASSERT_NE(view.port(), 0) << view.firstLine();
     EXPECT_NE(exchange(view.port(), view.get("state")).body.find("\"field\":{\"width\":4000,\"height\":4000}"), std::string::npos);
