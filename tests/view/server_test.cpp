@@ -464,6 +464,7 @@ TEST_F(ViewServer, TheCommandLineAsTheOtherProgramsHaveIt) {
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("tamrix-view: ", 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with("\nTry 'tamrix-view --help' for more information.\n")) << outcome.err;
     }
 }
 
