@@ -210,13 +210,35 @@ TEST_F(ViewServer, SaveReplacesALinkNamedInfoTxtAndNeverWhatItLeadsTo) {
     EXPECT_EQ(elsewhere.read("kept.txt"), "not to be touched");
 }
 
-TEST_F(ViewServer, SaveReplacesTheFileTamrixsNameRulesFind) {
-    dir.write("INFO.TXT", "old");
-    RunningView view(dir.path(), {});
-    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(savedLines))).status, 200);
-    EXPECT_EQ(dir.read("INFO.TXT"), crlf(savedLines));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "info.txt")) &&
-                 !std::filesystem::equivalent(dir / "info.txt", dir / "INFO.TXT"));
+TEST(ViewServerNames, SaveReplacesTheFileTamrixsNameRulesFind) {
+    struct Case {
+        std::vector<std::string> present;  // entries named like info.txt, each holding "old"
+        std::string replaced;
+    };
+    const std::vector<Case> cases = {
+        {{}, "info.txt"},
+        {{"INFO.TXT"}, "INFO.TXT"},
+        {{"info.txt", "INFO.TXT"}, "info.txt"},
+        {{"iNFO.TXT", "Info.txt"}, "Info.txt"},  // the first in byte order
+        {{"Info.Txt", "INFO.TXT"}, "INFO.TXT"},  // capitals before the listing
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        putExampleField(dir);
+        for (const std::string& name : c.present) dir.write(name, "old");
+        RunningView view(dir.path(), {});
+        const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
+        EXPECT_EQ(reply.status, 200) << c.replaced << ": " << reply.body;
+        EXPECT_EQ(dir.read(c.replaced), crlf(savedLines)) << c.replaced;
+        std::set<std::string> expected = {"mandel.gif", "mandel.pot", c.replaced};
+        for (const std::string& name : c.present) {
+            expected.insert(name);
+            if (name != c.replaced) {
+                EXPECT_EQ(dir.read(name), "old") << name;
+            }
+        }
+        EXPECT_EQ(dir.entries(), expected);
+    }
 }
 
 TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
