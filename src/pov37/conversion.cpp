@@ -205,8 +205,6 @@ int runTool(const Options& options, std::ostream& out, std::ostream& errors) {
     }
     try {
         return convertFile(options);
-    } catch (const std::bad_alloc&) {
-        errors << "tamrix-pov37: out of memory\n";
     } catch (const std::runtime_error& failure) {  // bad input, an output refused, a file system failure
         errors << "tamrix-pov37: " << failure.what() << "\n";
     }

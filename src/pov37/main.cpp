@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         const int status = tamrix::pov37::runTool(tamrix::pov37::parseOptions(arguments.view()), std::cout, std::cerr);
         std::cout.flush();
         return std::cout ? status : tamrix::pov37::badInput;
-    } catch (const std::bad_alloc&) {  // in reading the command line; the run catches its own
+    } catch (const std::bad_alloc&) {
+        // Caught, so that the stack unwinds and a temporary file is removed on the way.
         std::cerr << "tamrix-pov37: out of memory\n";
         return tamrix::pov37::badInput;
     }
