@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -443,6 +444,7 @@ std::set<std::string> temporaryFiles(const ScratchDir& dir) {
 
 // A rename would put a plain file where a folder, a FIFO or (as root) a device was.
 TEST_F(Scenes, RefusesAnOutputThatIsNotAFileEvenWhenForced) {
+    namespace fs = std::filesystem;
     struct Taken {
         const char* label;
         std::vector<std::string> arguments;
@@ -453,13 +455,16 @@ TEST_F(Scenes, RefusesAnOutputThatIsNotAFileEvenWhenForced) {
         {"a later output of --scene all", {"--scene", "all", "all.pov"}, "all-pov37-2.pov"},
     };
     for (const Taken& taken : cases) {
-        for (const bool fifo : {false, true}) {
+        for (const auto kind : {fs::file_type::directory, fs::file_type::fifo, fs::file_type::character}) {
             for (const bool force : {false, true}) {
-                SCOPED_TRACE(std::string(taken.label) + (fifo ? ", a FIFO" : ", a folder") + (force ? ", --force" : ""));
-                if (fifo) {
+                SCOPED_TRACE(std::string(taken.label) + ", " + std::to_string(static_cast<int>(kind)) + (force ? ", --force" : ""));
+                if (kind == fs::file_type::fifo) {
                     ASSERT_EQ(mkfifo((dir / taken.name).c_str(), 0600), 0);
+                } else if (kind == fs::file_type::character) {
+                    // A device of its own, as /dev/null is one (only the superuser may make it).
+                    if (mknod((dir / taken.name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
                 } else {
-                    std::filesystem::create_directory(dir / taken.name);
+                    fs::create_directory(dir / taken.name);
                 }
                 const auto before = dir.entries();
                 std::vector<std::string> arguments = taken.arguments;
@@ -469,8 +474,7 @@ TEST_F(Scenes, RefusesAnOutputThatIsNotAFileEvenWhenForced) {
                 EXPECT_EQ(result.err, "tamrix-pov37: " + std::string(taken.name) +
                                           " is not a regular file; expected the name of a file to write (-o)\n");
                 EXPECT_EQ(dir.entries(), before);
-                EXPECT_EQ(std::filesystem::symlink_status(dir / taken.name).type(),
-                          fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory);
+                EXPECT_EQ(fs::symlink_status(dir / taken.name).type(), kind);
                 std::filesystem::remove(dir / taken.name);
             }
         }
