@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     try {
-        const tamrix::ProgramArguments arguments = tamrix::programArguments(argc, argv);
+        const tamrix::ProgramArguments arguments(argc, argv);
         const int status = tamrix::pov37::runTool(tamrix::pov37::parseOptions(arguments.view()), std::cout, std::cerr);
         std::cout.flush();
         return std::cout ? status : tamrix::pov37::badInput;
