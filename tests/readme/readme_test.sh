@@ -409,8 +409,9 @@ provoke() {
             outcome_out=$(cd "$folder" && exec strace -qq -o /dev/null -P info.txt -P "$folder/info.txt" \
                 -e trace=open,openat -e inject=open,openat:error=$errno "$program" 2 2>"$scratch/stderr")
             outcome_status=$?
-            # strace's own notes on the paths it follows are not the program's.
-            outcome_err=$(grep -v '^strace: ' "$scratch/stderr")
+            # strace's own notes on the paths it follows are not the program's (and when
+            # there are only those, grep's status is not the row's).
+            outcome_err=$(grep -v '^strace: ' "$scratch/stderr" || true)
             ;;
         *)
             why "no way to provoke it is known to this test"
