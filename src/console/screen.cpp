@@ -1,3 +1,6 @@
+// The screen model's rules: the fit of a text on a line (a text, a number's text among
+// them, that would run past column 80 starts on the next row), wrapping, the held-back
+// move on row 24, scrolling, the control characters, and the failure report's text.
 #include "console/screen.h"
 
 #include <stdexcept>

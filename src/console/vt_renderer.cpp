@@ -3,6 +3,8 @@
 // keeps each update to the cells that differ, and skips cursor moves and attribute changes
 // that change nothing. (A smaller terminal has no room for the screen: terminal.cpp gives
 // it the lines in colour of line_renderer.cpp instead.)
+// The colours and glyphs become terminal text in cell_text.h (the PC colours mapped onto
+// the ANSI ones by name).
 //
 // The terminal is brought up to the model at each present, beep and the finish, in one
 // write each, and every write leaves it usable should the process end right after it:

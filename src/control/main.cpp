@@ -1,5 +1,6 @@
 // The program: the process's arguments and standard output handed to the run, once the
 // signals that would cut a run short for no good reason are set aside.
+// The exit status is the run's own, from run.cpp.
 #include <csignal>
 #include "control/run.h"
 #include "files/program_arguments.h"

@@ -1,3 +1,6 @@
+// One run and its exit status: the job chosen from the command word, done, and the run
+// ended; the one catch of a RunFailure, which shows the failure report and makes the
+// error number the exit status (0 when the run ends well).
 #include "control/run.h"
 
 #include <new>

@@ -1,3 +1,6 @@
+// The number text (formatNumber, parseNumber), and the rounding to single precision:
+// roundToSingle rounds an Extended once, straight to a float's bits (subnormals, ties to
+// even, overflow refused with 6), never by way of the machine's floating point.
 #include "numbers/number_text.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 // The one rounding step of the numbers: the bits kept, the first bit dropped (the round
 // bit) and whether any bit below it is set (sticky), rounded to nearest, ties to even;
 // and the steps that bring a shifted value, a product or a quotient to those bits.
+// (The rounding of a value to single precision, roundToSingle, is in number_text.cpp.)
 //
 //   kept 0b101, round 1, sticky 0    -> 0b110   (a tie: up to the even value)
 //   kept 0b100, round 1, sticky 0    -> 0b100   (a tie: stays on the even value)

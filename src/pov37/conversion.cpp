@@ -1,3 +1,6 @@
+// A run of tamrix-pov37: the scene file streamed, the chosen scenes converted, each output
+// written whole or not at all; an output that is the scene file itself, by any name or
+// link, is refused before anything is written.
 #include "pov37/conversion.h"
 
 #include <cerrno>

@@ -10,6 +10,13 @@
 #
 # Exit status 0 when all holds, 77 when it cannot run here ("Skipped: reason" the last line), 1
 # with the failures listed.
+#
+# TAMRIX_README_RUN_ELSEWHERE names workflow presets (blank- or comma-separated) whose
+# `cmake --workflow --preset NAME` line the caller runs itself in the source tree, so that
+# the clone need not run them a second time: continuous integration sets it to "check",
+# since it runs the whole suite, this test among it, and holds the suite's summary to what
+# this test would. Each line so left out is said so in the output; every other line of the
+# blocks runs as written.
 set -uo pipefail
 
 source_tree=$(cd "$1" && pwd)
@@ -25,6 +32,7 @@ if [ -n "${TAMRIX_README_RUN:-}" ]; then
     skip "already inside a run of the README's commands"
 fi
 export TAMRIX_README_RUN=1
+run_elsewhere=" $(echo "${TAMRIX_README_RUN_ELSEWHERE:-}" | tr ',' ' ') "
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tamrix-readme.XXXXXX")
 mounted=()
@@ -149,6 +157,23 @@ while IFS=$'\t' read -r number heading; do
     if [ -n "$missing" ]; then
         note "$missing is not installed: not run"
         continue
+    fi
+    # The workflows the caller runs itself are left out of the block, and said so.
+    if [ -n "${run_elsewhere// /}" ]; then
+        kept=$scratch/kept-$number.sh
+        : >"$kept"
+        while IFS= read -r line; do
+            if [[ $line =~ ^[[:space:]]*cmake[[:space:]]+--workflow[[:space:]]+--preset[[:space:]]+([A-Za-z0-9_-]+)[[:space:]]*$ ]] &&
+                [[ $run_elsewhere == *" ${BASH_REMATCH[1]} "* ]]; then
+                note "$line: run by the caller in the source tree (TAMRIX_README_RUN_ELSEWHERE), not again here"
+            else
+                printf '%s\n' "$line" >>"$kept"
+            fi
+        done <"$block"
+        block=$kept
+        if ! grep -q '[^[:space:]]' "$block"; then
+            continue
+        fi
     fi
     script=$(cat "$block")
     # The package is installed into a scratch root, not into this machine's own.
@@ -384,8 +409,9 @@ provoke() {
             outcome_out=$(cd "$folder" && exec strace -qq -o /dev/null -P info.txt -P "$folder/info.txt" \
                 -e trace=open,openat -e inject=open,openat:error=$errno "$program" 2 2>"$scratch/stderr")
             outcome_status=$?
-            # strace's own notes on the paths it follows are not the program's.
-            outcome_err=$(grep -v '^strace: ' "$scratch/stderr")
+            # strace's own notes on the paths it follows are not the program's (and when
+            # there are only those, grep's status is not the row's).
+            outcome_err=$(grep -v '^strace: ' "$scratch/stderr" || true)
             ;;
         *)
             why "no way to provoke it is known to this test"
