@@ -2,12 +2,14 @@
 // as a process, its exit status, its messages and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -481,17 +483,30 @@ TEST_F(Scenes, RefusesAnOutputThatIsNotAFileEvenWhenForced) {
     }
 }
 
+// The limit on descriptors that leaves a run `free` of them beside its standard three and
+// those it inherits, which the test's own surroundings may have left open across exec.
+rlim_t limitLeaving(int free) {
+    for (int n = 3;; ++n) {
+        const int flags = fcntl(n, F_GETFD);
+        const bool inherited = flags >= 0 && (flags & FD_CLOEXEC) == 0;
+        if (!inherited && --free == 0) return static_cast<rlim_t>(n + 1);
+    }
+}
+
 // Each output keeps its descriptor until its commit; with few descriptors left, those
 // written let theirs go, and the run goes on.
 TEST_F(Scenes, WritesAllWithFewDescriptorsLeft) {
+    std::string twelve;
+    for (int i = 0; i < 4; ++i) twelve += dir.read("all.pov");
+    dir.write("many.pov", twelve);
     const auto before = dir.entries();
     testing::Limits limits;
     limits.separateErrors = true;
-    limits.openFiles = 6;  // standard input, output and errors, the scene file, and two
-    const ToolRun result = testing::run({TAMRIX_POV37, "--scene", "all", "all.pov"}, dir.path(), limits);
+    limits.openFiles = limitLeaving(3);  // the scene file and two outputs
+    const ToolRun result = testing::run({TAMRIX_POV37, "--scene", "all", "many.pov"}, dir.path(), limits);
     EXPECT_EQ(result.status, 0) << result.err;
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(dir.read("all-pov37-" + std::to_string(n) + ".pov"), single[n - 1]) << n;
-    EXPECT_EQ(dir.entries().size(), before.size() + 3);
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(dir.read("many-pov37-" + std::to_string(n) + ".pov"), single[(n - 1) % 3]) << n;
+    EXPECT_EQ(dir.entries().size(), before.size() + 12);
 }
 
 // With --scene all a later output may be the scene file itself.
