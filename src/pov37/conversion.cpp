@@ -96,14 +96,24 @@ struct Interrupted {};
 
 // The outputs all or none. Ending signals wait from the first temporary file to the last
 // commit: one that comes while the files are written ends the run without any of them;
-// one that comes later acts once every output has its name.
+// one that comes later acts once every output has its name. Each file keeps its
+// descriptor until its commit, so that a file without a name gets one only then; where
+// descriptors run short, those written let theirs go (and get temporary names).
 void writeAll(const std::vector<Output>& outputs, bool force) {
     std::vector<std::unique_ptr<ReplacedFile>> files;
+    bool letGo = false;
     for (const Output& output : outputs) {
-        auto file = std::make_unique<ReplacedFile>(output.target);
+        std::unique_ptr<ReplacedFile> file;
+        try {
+            file = std::make_unique<ReplacedFile>(output.target);
+        } catch (const ReplacedFileFailure&) {
+            if (letGo || files.empty()) throw;
+            letGo = true;
+            for (const auto& written : files) written->finishWriting();
+            file = std::make_unique<ReplacedFile>(output.target);
+        }
         file->write(output.text);
-        // One file is committed straight from its descriptor; many let theirs go.
-        if (outputs.size() > 1) file->finishWriting();
+        if (letGo) file->finishWriting();
         files.push_back(std::move(file));
         if (os::endingSignalWaiting()) throw Interrupted{};
     }

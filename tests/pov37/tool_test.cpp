@@ -2,12 +2,14 @@
 // as a process, its exit status, its messages and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -454,6 +456,32 @@ TEST_F(Scenes, RefusesAnOutputThatIsNotAFileEvenWhenForced) {
     }
 }
 
+// The limit on descriptors that leaves a run `free` of them beside its standard three and
+// those it inherits, which the test's own surroundings may have left open across exec.
+rlim_t limitLeaving(int free) {
+    for (int n = 3;; ++n) {
+        const int flags = fcntl(n, F_GETFD);
+        const bool inherited = flags >= 0 && (flags & FD_CLOEXEC) == 0;
+        if (!inherited && --free == 0) return static_cast<rlim_t>(n + 1);
+    }
+}
+
+// Each output keeps its descriptor until its commit; with few descriptors left, those
+// written let theirs go, and the run goes on.
+TEST_F(Scenes, WritesAllWithFewDescriptorsLeft) {
+    std::string twelve;
+    for (int i = 0; i < 4; ++i) twelve += dir.read("all.pov");
+    dir.write("many.pov", twelve);
+    const auto before = dir.entries();
+    testing::Limits limits;
+    limits.separateErrors = true;
+    limits.openFiles = limitLeaving(3);  // the scene file and two outputs
+    const ToolRun result = testing::run({TAMRIX_POV37, "--scene", "all", "many.pov"}, dir.path(), limits);
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(dir.read("many-pov37-" + std::to_string(n) + ".pov"), single[(n - 1) % 3]) << n;
+    EXPECT_EQ(dir.entries().size(), before.size() + 12);
+}
+
 // With --scene all a later output may be the scene file itself.
 TEST_F(Scenes, NeverWritesTheInputAsALaterOutput) {
     dir.write("x-2.pov", dir.read("all.pov"));
@@ -515,7 +543,6 @@ TEST_F(Pov37, WritesTheOutputWholeOrNothingInEveryWay) {
     }
 }
 
-#ifdef SYS_link
 struct SignalCase {
     const char* label;
     std::vector<long> calls;  // the signal comes once the run has been in these, in turn
@@ -539,18 +566,23 @@ TEST_P(SignalTable, LeavesAllOrNoneAndNoTemporaryFile) {
     const std::vector<std::string> arguments =
         signalCase.allScenes ? std::vector<std::string>{"--scene", "all", "all.pov"} : std::vector<std::string>{"all.pov"};
     const std::vector<std::string> slowed = {"write:delay_enter=100000", "fsync:delay_enter=100000", "close:delay_enter=100000",
-                                             "link:delay_enter=100000"};
+                                             "linkat:delay_enter=100000"};
     testing::Limits limits;
     limits.separateErrors = true;
-    testing::Child tracer = testing::start(tracedTool("write,fsync,close,link", slowed, arguments), dir.path(), limits);
+    testing::Child tracer = testing::start(tracedTool("write,fsync,close,linkat", slowed, arguments), dir.path(), limits);
     const pid_t tool = testing::tracedChild(tracer.pid, TAMRIX_POV37);
     ASSERT_GT(tool, 0);
-    // A write counts only where it goes to a file of the folder, an output.
+    // A write counts only where it goes to a file of the folder, an output, and one not
+    // counted before: the outputs keep their descriptors until their commits.
     const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
+    std::set<unsigned long> written;
     for (const long call : signalCase.calls) {
         ASSERT_TRUE(testing::waitForSystemCall(tool, [&](const testing::SystemCall& in) {
-            return in.number == call && (call != SYS_write || testing::descriptorTarget(tool, in.arguments[0]).starts_with(folder));
+            if (in.number != call) return false;
+            if (call != SYS_write) return true;
+            return !written.contains(in.arguments[0]) && testing::descriptorTarget(tool, in.arguments[0]).starts_with(folder);
         }));
+        if (call == SYS_write) written.insert(testing::currentSystemCall(tool).value_or(testing::SystemCall{}).arguments[0]);
     }
     kill(tool, signalCase.signal);
     const ToolRun result = testing::finish(tracer);
@@ -571,10 +603,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTable, ::testing::Values(
     SignalCase{"INT while the output is written", {SYS_write}, false, SIGINT, false},
     SignalCase{"KILL while the output is written", {SYS_write}, false, SIGKILL, false},
     SignalCase{"TERM while the output goes to the disk", {SYS_fsync}, false, SIGTERM, true},
-    SignalCase{"TERM while the second of all is written", {SYS_fsync, SYS_close, SYS_fsync}, true, SIGTERM, false},
-    SignalCase{"HUP while the third of all is written", {SYS_fsync, SYS_close, SYS_fsync, SYS_close, SYS_fsync}, true, SIGHUP, false},
-    SignalCase{"TERM during the commits", {SYS_link}, true, SIGTERM, true},
-    SignalCase{"INT during the last commit", {SYS_link, SYS_link, SYS_link}, true, SIGINT, true}),
+    SignalCase{"TERM while the second of all is written", {SYS_write, SYS_write}, true, SIGTERM, false},
+    SignalCase{"HUP while the third of all is written", {SYS_write, SYS_write, SYS_write}, true, SIGHUP, false},
+    SignalCase{"KILL while the third of all is written", {SYS_write, SYS_write, SYS_write}, true, SIGKILL, false},
+    SignalCase{"TERM during the commits", {SYS_linkat}, true, SIGTERM, true},
+    SignalCase{"INT during the second commit", {SYS_linkat, SYS_close, SYS_linkat}, true, SIGINT, true}),
     [](const auto& info) {
         std::string name = info.param.label;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -589,10 +622,10 @@ TEST_F(Scenes, ARefusedCommitTakesBackTheOutputsBeforeIt) {
     const auto before = dir.entries();
     testing::Limits limits;
     limits.separateErrors = true;
-    testing::Child tracer = testing::start(tracedTool("link", {"link:delay_enter=100000"}, {"--scene", "all", "all.pov"}), dir.path(), limits);
+    testing::Child tracer = testing::start(tracedTool("linkat", {"linkat:delay_enter=100000"}, {"--scene", "all", "all.pov"}), dir.path(), limits);
     const pid_t tool = testing::tracedChild(tracer.pid, TAMRIX_POV37);
     ASSERT_GT(tool, 0);
-    ASSERT_TRUE(testing::waitForSystemCall(tool, [](const testing::SystemCall& in) { return in.number == SYS_link; }));
+    ASSERT_TRUE(testing::waitForSystemCall(tool, [](const testing::SystemCall& in) { return in.number == SYS_linkat; }));
     dir.write("all-pov37-3.pov", "mine");
     const ToolRun result = testing::finish(tracer);
     EXPECT_EQ(result.status, 1);
@@ -602,7 +635,6 @@ TEST_F(Scenes, ARefusedCommitTakesBackTheOutputsBeforeIt) {
     EXPECT_EQ(dir.entries(), expected);
     EXPECT_EQ(dir.read("all-pov37-3.pov"), "mine");
 }
-#endif  // SYS_link
 #endif  // __linux__
 
 #ifdef TAMRIX_POV37_FAILING_NEW
