@@ -22,13 +22,26 @@ ValueStep valueStepAfter(int number) {
     }
 }
 
-// Every line is echoed whole, exactly as read: control bytes act as the console says.
-void show(Console& console, std::string_view line) {
-    console.showText(line);
-    console.showLineEnd();
+}  // namespace
+
+void ConsoleEcho::heading() {
+    console_.setColour(headingColour, black, Site::infoColour);
+    console_.showText("reading file......");
+    console_.showLineEnd();
+    console_.setColour(echoColour, black, Site::infoColour);
+    console_.showLineEnd();
 }
 
-}  // namespace
+// Every line is echoed whole, exactly as read: control bytes act as the console says.
+void ConsoleEcho::line(std::string_view text) {
+    console_.showText(text);
+    console_.showLineEnd();
+}
+
+void ConsoleEcho::end() {
+    console_.showLineEnd();
+    console_.showLineEnd();
+}
 
 void takeLine(int number, std::string_view text, ViewerReading& reading) {
     if (number == 10) {
@@ -41,24 +54,26 @@ void takeLine(int number, std::string_view text, ViewerReading& reading) {
     }
 }
 
-void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading) {
+void readViewerInfo(TextFiles& files, ViewerReading& reading, InfoEcho* echo) {
     files.openInput(FileNumber::info, Text(inputName), Site::openInfoFile);
     // Line 1 is read before the heading, so an empty file shows nothing but the version line.
     const Text line1 = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, 1));
-    console.setColour(headingColour, black, Site::infoColour);
-    console.showText("reading file......");
-    console.showLineEnd();
-    console.setColour(echoColour, black, Site::infoColour);
-    console.showLineEnd();
-    show(console, line1);
+    if (echo) {
+        echo->heading();
+        echo->line(line1);
+    }
     for (int number = 2; number <= viewerInfoLines; ++number) {
         const Text line = files.readLine(FileNumber::info, siteAt(Site::readInfoLine, number));
-        show(console, line);
+        if (echo) echo->line(line);
         takeLine(number, line, reading);
     }
-    console.showLineEnd();
-    console.showLineEnd();
+    if (echo) echo->end();
     reading.names = deriveOutputNames(line1);
+}
+
+void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading) {
+    ConsoleEcho echo(console);
+    readViewerInfo(files, reading, &echo);
 }
 
 OutputNames deriveOutputNames(std::string_view line1) {

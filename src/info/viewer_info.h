@@ -29,7 +29,34 @@ struct ViewerReading {
     OutputNames names;
 };
 
-// Opens info.txt as file 1 (left open), reads and echoes 15 lines, fills `reading`.
+// What a reading shows as it goes: tamrix's screen, or nothing at all. The steps, the values
+// and the failures are the same either way; only the echo is the caller's.
+class InfoEcho {
+public:
+    virtual ~InfoEcho() = default;
+    // Line 1 has been read, and is about to be shown.
+    virtual void heading() = 0;
+    virtual void line(std::string_view text) = 0;
+    // Line 15 has been shown.
+    virtual void end() = 0;
+};
+
+// The echo tamrix shows: a heading, the lines as they are read, two empty rows.
+class ConsoleEcho final : public InfoEcho {
+public:
+    explicit ConsoleEcho(Console& console) : console_(console) {}
+    void heading() override;
+    void line(std::string_view text) override;
+    void end() override;
+
+private:
+    Console& console_;
+};
+
+// Opens info.txt as file 1 (left open), reads 15 lines, shows each through `echo` (none if
+// null), fills `reading`. A refused step throws RunFailure, as in every run.
+void readViewerInfo(TextFiles& files, ViewerReading& reading, InfoEcho* echo);
+// The reading tamrix does, shown on its console.
 void readViewerInfo(Console& console, TextFiles& files, ViewerReading& reading);
 // What the reading takes from line `number` (1..15) once it has been shown: lines 4, 11,
 // 12 and 13 are scanned into the value list, then each of lines 4, 10, 11, 12 and 13

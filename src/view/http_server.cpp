@@ -1,0 +1,148 @@
+#include "view/http_server.h"
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
+namespace tamrix::view {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+struct Server::Parts {
+    Parts(Served servedField, Limits chosen) : served(std::move(servedField)), limits(chosen) {}
+    Served served;
+    Limits limits;
+    int open = 0;  // connections being served; outlives the io context that ends them
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+};
+
+namespace {
+
+// One connection: requests read and answered in turn until it closes, idles too long or
+// sends what no request may.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, Server::Parts& parts) : stream_(std::move(socket)), parts_(parts) { ++parts_.open; }
+    ~Connection() { --parts_.open; }
+
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(parts_.limits.headerBytes));
+        parser_->body_limit(parts_.limits.bodyBytes);
+        stream_.expires_after(std::chrono::seconds(parts_.limits.requestSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) { self->requestRead(error); });
+    }
+
+private:
+    void requestRead(beast::error_code error) {
+        if (error == http::error::body_limit) return send(refusal(http::status::payload_too_large), false);
+        if (error == http::error::header_limit) return send(refusal(http::status::request_header_fields_too_large), false);
+        if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::operation_aborted ||
+            error == asio::error::connection_reset || error == asio::error::eof) {
+            return close();
+        }
+        if (error) return send(refusal(http::status::bad_request), false);
+        const Request& request = parser_->get();
+        if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) > parts_.limits.headerCount) {
+            return send(refusal(http::status::request_header_fields_too_large), false);
+        }
+        Answer answered = answer(request, parts_.served);
+        send(std::move(answered.response), answered.done);
+    }
+
+    void send(Response response, bool done) {
+        response_ = std::move(response);
+        // A slow reader of the field gets a minute; the loopback is quick.
+        stream_.expires_after(std::chrono::seconds(60));
+        http::async_write(stream_, response_, [self = shared_from_this(), done](beast::error_code error, std::size_t) {
+            if (done) {
+                self->close();
+                self->parts_.io.stop();
+                return;
+            }
+            if (error || !self->response_.keep_alive()) return self->close();
+            self->readRequest();
+        });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().close(ignored);
+    }
+
+    beast::tcp_stream stream_;
+    Server::Parts& parts_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    Response response_;
+};
+
+void accept(Server::Parts& parts) {
+    parts.acceptor.async_accept([&parts](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted) return;
+        if (!error) {
+            // Beyond the limit a connection is closed at once; the others time out.
+            if (parts.open < parts.limits.connections) {
+                std::make_shared<Connection>(std::move(socket), parts)->readRequest();
+            } else {
+                beast::error_code ignored;
+                socket.close(ignored);
+            }
+        }
+        accept(parts);
+    });
+}
+
+}  // namespace
+
+Server::Server(Served served, int port, Limits limits) : parts_(std::make_unique<Parts>(std::move(served), limits)) {
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+    beast::error_code error;
+    tcp::acceptor& acceptor = parts_->acceptor;
+    acceptor.open(endpoint.protocol(), error);
+#ifndef _WIN32
+    // Nothing started from here (the browser) keeps the port.
+    if (!error) ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+    if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+#else
+    if (!error) acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), error);
+#endif
+    if (!error) acceptor.bind(endpoint, error);
+    if (error == asio::error::address_in_use || error == asio::error::access_denied) {
+        throw ServerFailure("port " + std::to_string(port) + " of 127.0.0.1 is in use or not allowed; choose another with --port, or --port 0 for any free one");
+    }
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) throw ServerFailure("cannot listen on 127.0.0.1: " + error.message());
+    parts_->served.port = acceptor.local_endpoint().port();
+}
+
+Server::~Server() = default;
+
+unsigned short Server::port() const { return parts_->served.port; }
+
+const std::string& Server::token() const { return parts_->served.token; }
+
+void Server::run() {
+    asio::signal_set signals(parts_->io, SIGINT, SIGTERM);
+    signals.async_wait([this](beast::error_code error, int) {
+        if (!error) parts_->io.stop();
+    });
+    accept(*parts_);
+    parts_->io.run();
+}
+
+}  // namespace tamrix::view

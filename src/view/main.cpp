@@ -1,0 +1,65 @@
+// tamrix-view: the command line to a served page, the page to an exit status.
+#include <csignal>
+#include <iostream>
+#include <span>
+#include <string>
+
+#include "view/access_token.h"
+#include "view/browser.h"
+#include "view/field_files.h"
+#include "view/http_server.h"
+#include "view/options.h"
+
+namespace {
+
+constexpr int done = 0;
+constexpr int badInput = 1;
+constexpr int usageError = 2;
+
+int fail(const std::string& message) {
+    std::cerr << "tamrix-view: " << message << '\n';
+    return badInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tamrix::view;
+#ifdef SIGPIPE
+    // A closed standard output or a page gone mid-answer is a failed write, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const Options options =
+        parseOptions(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+    switch (options.job) {
+        case Job::help:
+            std::cout << usageText;
+            std::cout.flush();
+            return std::cout ? done : badInput;
+        case Job::version:
+            std::cout << "tamrix-view " TAMRIX_VERSION "\n";
+            std::cout.flush();
+            return std::cout ? done : badInput;
+        case Job::usageError:
+            std::cerr << "tamrix-view: " << options.error << "\n"
+                      << usageText;
+            return usageError;
+        case Job::serve: break;
+    }
+    try {
+        auto loaded = loadField(".", options.name);
+        if (loaded.index() == 1) return fail(std::get<1>(loaded));
+        Served served;
+        served.field = std::move(std::get<0>(loaded));
+        served.folder = ".";
+        served.token = makeToken();
+        Server server(std::move(served), options.port);
+        const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + server.token() + "/";
+        std::cout << address << std::endl;
+        if (options.openBrowser) openBrowser(address);
+        server.run();
+    } catch (const std::exception& failure) {
+        return fail(failure.what());
+    }
+    return done;
+}
