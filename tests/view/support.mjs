@@ -80,12 +80,23 @@ export function startViewer(dir, name) {
   };
 }
 
+// The page allows no evaluated scripts (its server's policy), so the title is polled.
+export async function waitForTitle(page, titles, timeout = 120000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const title = await page.title();
+    if (titles.includes(title)) return title;
+    if (Date.now() > end) throw new Error(`the page's title stayed "${title}"`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // The page's picture of the current view at width x height, as RGB rows.
 export async function pagePicture(browser, url, width, height) {
   const page = await browser.newPage({ viewport: { width, height } });
   try {
     await page.goto(`${url}?picture=${width}x${height}`);
-    await page.waitForFunction(() => document.title === 'drawn' || document.title === 'failed', null, { timeout: 120000 });
+    await waitForTitle(page, ['drawn', 'failed']);
     if (await page.title() !== 'drawn') throw new Error('the page failed: ' + await page.textContent('#message'));
     return decodePng(await page.locator('#view').screenshot());
   } finally {
