@@ -31,7 +31,7 @@ export function sceneRays(camera, width, height) {
   const right = scale(across, RIGHT);
   const up = scale(upward, UP);
   const direction = sub(sub(scale(forward, depth), scale(right, 0.5 / width)), scale(up, 0.5 / height));
-  return { eye, direction, right, up, forward, across, upward };
+  return { eye, direction, forwardDepth: scale(forward, depth), right, up, forward, across, upward };
 }
 
 // The two lights of the scene: White level with the eye at x = 0, Gray30 at the eye.

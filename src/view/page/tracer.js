@@ -159,7 +159,10 @@ vec3 lightOf(vec3 light, float lc, vec3 point, vec3 n, vec3 d, vec3 pig) {
 }
 
 void main() {
-  vec2 f = gl_FragCoord.xy / uPicture - 0.5;
+  // Pixel i of a row, j of a column from the top: i / W - 0.5 of right and 0.5 - (j + 1) / H
+  // of up, the half pixel of the scene's direction folded in so that the middle column
+  // and row get exact zeros, as they do in the scene's double arithmetic.
+  vec2 f = floor(gl_FragCoord.xy) / uPicture - 0.5;
   vec3 d = normalize(uDirection + f.x * uRight + f.y * uUp);
   vec3 o = uEye;
   vec3 sum = vec3(0.0);
@@ -266,7 +269,7 @@ export class Tracer {
     gl.uniform1i(u.uLevels, this.levels);
     gl.uniform2f(u.uPicture, width, height);
     gl.uniform3fv(u.uEye, rays.eye);
-    gl.uniform3fv(u.uDirection, rays.direction);
+    gl.uniform3fv(u.uDirection, rays.forwardDepth);
     gl.uniform3fv(u.uRight, rays.right);
     gl.uniform3fv(u.uUp, rays.up);
     gl.uniform3f(u.uScale, this.field.width / 640, 65536 / h, this.field.height / 480);
