@@ -14,12 +14,7 @@ const MAX_SILHOUETTE = 5;     // pixels that are background in one picture only
 const MIN_MEAN_POV20 = 0.999; // mean share within 8/255 of 2.0's pictures
 
 const examples = path.join(s.SOURCE, 'tests/e2e/pov20-reference');
-const fieldsDir = path.join(s.SOURCE, 'tests/view/fields');
-
-// Views whose centre column or row runs exactly along a grid line of the field: 3.7 finds
-// no hit on that line (a black line across the field), where 2.0 and the page draw the
-// field. They are held to 2.0's picture only.
-const ALONG_GRID_LINE = new Set(['15', '23', '25']);
+const fieldsDir = path.join(examples, 'fields');
 
 function cases() {
   if (set === 'example') {
@@ -28,7 +23,7 @@ function cases() {
       name: 'mandel',
       files: [[path.join(s.SOURCE, 'examples/mandel.pot'), 'mandel.pot'], [path.join(s.SOURCE, 'examples/mandel.gif'), 'mandel.gif'],
         [path.join(examples, view, 'info.txt'), 'info.txt']],
-      pov37: !ALONG_GRID_LINE.has(view),
+      pov37: true,
       pov20: [{ file: path.join(examples, view, 'pov20.png'), width: 160, height: 120 }],
     }));
   }

@@ -1,7 +1,7 @@
 // The camera of the POV-Ray 3.7 scene of a view, built as that scene builds it from the
 // old camera's vectors: look_at's frame, right 1.3333333 and up 1, and the direction
 // moved back by half a pixel of right and of up, so that 3.7's rays through pixel centres
-// go where 2.0's went through pixel corners.
+// go where 2.0's went through pixel corners; a depth not above 0 mirrors the picture.
 
 export const RIGHT = 1.3333333;
 export const UP = 1;
@@ -28,7 +28,8 @@ export function sceneRays(camera, width, height) {
   const side = cross(sky, forward);
   const across = length(side) > 0 ? normalize(side) : [1, 0, 0];
   const upward = cross(forward, across);
-  const right = scale(across, RIGHT);
+  // A direction depth not above 0 turned 2.0's right vector round: the picture mirrored.
+  const right = scale(across, camera.directionDepth > 0 ? RIGHT : -RIGHT);
   const up = scale(upward, UP);
   const direction = sub(sub(scale(forward, depth), scale(right, 0.5 / width)), scale(up, 0.5 / height));
   return { eye, direction, forwardDepth: scale(forward, depth), right, up, forward, across, upward };

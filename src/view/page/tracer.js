@@ -218,7 +218,8 @@ export class Tracer {
       this.uniforms[name] = gl.getUniformLocation(program, name);
     }
     this.vao = gl.createVertexArray();
-    this.texelOffset = 0;
+    // 2.0 read the image map 0.001 of a texel further along each axis.
+    this.texelOffset = 0.001;
     this.bounces = 4;
   }
 
