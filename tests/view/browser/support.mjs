@@ -7,7 +7,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
 
-export const SOURCE = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const SOURCE = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 
 // Programs from the environment, as CMake passes them.
 export const programs = {
@@ -20,7 +20,7 @@ export const programs = {
 export const SKIP = 77;
 
 export function skip(reason) {
-  console.log('SKIP: ' + reason);
+  console.log('Skipped: ' + reason);
   process.exit(SKIP);
 }
 
@@ -48,7 +48,7 @@ export async function launchBrowser() {
   const modules = process.env.TAMRIX_NODE_MODULES;
   const require = createRequire(modules ? path.join(modules, 'x.js') : import.meta.url);
   let playwright;
-  try { playwright = require('playwright-core'); } catch { skip('playwright-core is not installed (npm ci in tests/view)'); }
+  try { playwright = require('playwright-core'); } catch { skip('playwright-core is not installed (npm ci in tests/view/browser)'); }
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
