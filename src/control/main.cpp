@@ -1,9 +1,8 @@
 // The program: the process's arguments and standard output handed to the run, once the
 // signals that would cut a run short for no good reason are set aside.
 #include <csignal>
-#include <span>
-
 #include "control/run.h"
+#include "files/program_arguments.h"
 
 namespace {
 constexpr int standardOutput = 1;  // the same descriptor on POSIX and in the Windows C run time
@@ -21,6 +20,6 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const auto arguments = std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
-    return tamrix::runProcess(arguments, standardOutput);
+    const tamrix::ProgramArguments arguments = tamrix::programArguments(argc, argv);
+    return tamrix::runProcess(arguments.view(), standardOutput);
 }

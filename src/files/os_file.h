@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "run_error.h"
@@ -94,6 +95,9 @@ OsStatus visitDirectory(const Directory& directory, const std::function<bool(std
 // the release. Not nested.
 void holdEndingSignals() noexcept;
 void releaseEndingSignals() noexcept;
+// Whether a signal that would end the program waits between holdEndingSignals and
+// releaseEndingSignals, so that a long task held that way can give up early.
+bool endingSignalWaiting() noexcept;
 
 // Every name is cut to this many characters before it is used.
 inline constexpr std::size_t maxNameLength = 255;
@@ -105,5 +109,48 @@ bool nameAllowed(std::string_view name);
 
 // The RunError that a system error code maps to.
 RunError runErrorFromSystem(int code);
+
+// The calls of the replaced file (replaced_file.cpp). Its failures are told to a user in
+// words, so these give the system's own error code rather than a RunError.
+struct SystemStatus {
+    int code = 0;              // 0 on success
+    bool nameTaken = false;    // an entry of that name exists, be it only a dangling link
+    bool unsupported = false;  // the file system does not offer the call
+    bool failed() const { return code != 0; }
+};
+
+enum class EntryKind {
+    none,
+    regular,
+    link,   // a symbolic link, whatever it leads to
+    other,  // a folder, a device, a FIFO, a socket
+};
+
+// A new file for writing and reading in `folder` that has no name until nameUnnamed gives
+// it one, so that nothing is left of it if the process ends first. Where the system cannot
+// make such a file, the status is `unsupported`.
+SystemStatus createUnnamed(const std::filesystem::path& folder, NativeHandle& file);
+// A new file for writing; an existing entry (a dangling link too) is `nameTaken`.
+SystemStatus createExclusive(const std::filesystem::path& path, NativeHandle& file);
+// The whole of `bytes`, a short write continued; a write that makes no progress is a full disk.
+SystemStatus writeAll(NativeHandle file, std::string_view bytes);
+// Up to `size` bytes from `offset` on, the file's own position left alone; `got` is 0 at the end.
+SystemStatus readAt(NativeHandle file, std::int64_t offset, char* buffer, std::size_t size, std::size_t& got);
+// The file's data and length on the disk.
+SystemStatus syncToDisk(NativeHandle file);
+SystemStatus closeHandle(NativeHandle file);
+// Gives a file made by createUnnamed the name `path`, which must be free. Not every system
+// that makes such files lets every process name them (overlay file systems refuse the
+// naming through /proc); the file is still there to be read then.
+SystemStatus nameUnnamed(NativeHandle file, const std::filesystem::path& path);
+// A second name for an existing entry, which must be free; `unsupported` without hard links.
+SystemStatus linkEntry(const std::filesystem::path& existing, const std::filesystem::path& path);
+// Moves an entry to `path` in one step, replacing a file or a link there.
+SystemStatus renameEntry(const std::filesystem::path& from, const std::filesystem::path& path);
+SystemStatus removeEntry(const std::filesystem::path& path);
+// What the entry itself is, a link not followed.
+SystemStatus entryKind(const std::filesystem::path& path, EntryKind& kind);
+// The system's words for a code, as a user reads them ("No space left on device").
+std::string systemReason(int code);
 
 }  // namespace tamrix::os

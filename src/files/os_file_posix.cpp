@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -282,6 +283,134 @@ void releaseEndingSignals() noexcept {
     ::sigprocmask(SIG_SETMASK, &savedMask, nullptr);
 }
 
+bool endingSignalWaiting() noexcept {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    // Those whose default is to be ignored, or to stop the process, end nothing.
+    for (const int harmless : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) {
+        sigdelset(&pending, harmless);
+    }
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&pending, signal) == 1) return true;
+    }
+    return false;
+}
+
 bool nameAllowed(std::string_view) { return true; }
+
+namespace {
+
+SystemStatus systemStatus(int code) {
+    SystemStatus status;
+    status.code = code;
+    status.nameTaken = code == EEXIST;
+    // EPERM is how some file systems without hard links (FAT) refuse one.
+    status.unsupported = code == EOPNOTSUPP || code == ENOTSUP || code == EPERM;
+    return status;
+}
+
+SystemStatus lastStatus() { return systemStatus(errno); }
+
+}  // namespace
+
+SystemStatus createUnnamed([[maybe_unused]] const std::filesystem::path& folder, NativeHandle& file) {
+#ifdef O_TMPFILE
+    const auto result = retried([&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
+    if (result >= 0) {
+        file = result;
+        return {};
+    }
+    SystemStatus status = lastStatus();
+    // A kernel or file system without such files: EISDIR from before O_TMPFILE, EINVAL.
+    if (errno == EISDIR || errno == EINVAL) status.unsupported = true;
+    return status;
+#else
+    SystemStatus status = systemStatus(EOPNOTSUPP);
+    status.unsupported = true;
+    return status;
+#endif
+}
+
+SystemStatus createExclusive(const std::filesystem::path& path, NativeHandle& file) {
+    const auto result =
+        retried([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    if (result < 0) return lastStatus();
+    file = result;
+    return {};
+}
+
+SystemStatus writeAll(NativeHandle file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto result = retried([&] { return ::write(fd(file), bytes.data(), bytes.size()); });
+        if (result < 0) return lastStatus();
+        if (result == 0) return systemStatus(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(result));
+    }
+    return {};
+}
+
+SystemStatus readAt(NativeHandle file, std::int64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    const auto result = retried([&] { return ::pread(fd(file), buffer, size, static_cast<off_t>(offset)); });
+    if (result < 0) return lastStatus();
+    got = static_cast<std::size_t>(result);
+    return {};
+}
+
+SystemStatus syncToDisk(NativeHandle file) {
+    if (retried([&] { return ::fsync(fd(file)); }) != 0) return lastStatus();
+    return {};
+}
+
+SystemStatus closeHandle(NativeHandle file) {
+    // Released even when close reports EINTR; see closeFile.
+    if (::close(fd(file)) != 0 && errno != EINTR) return lastStatus();
+    return {};
+}
+
+SystemStatus nameUnnamed(NativeHandle file, const std::filesystem::path& path) {
+#ifdef AT_EMPTY_PATH
+    // Through the descriptor itself where the process may; else through its /proc name.
+    if (::linkat(fd(file), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno == EEXIST) return lastStatus();
+    const std::string byNumber = "/proc/self/fd/" + std::to_string(fd(file));
+    if (::linkat(AT_FDCWD, byNumber.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    SystemStatus status = lastStatus();
+    status.unsupported = false;  // the file exists; only its naming failed
+    return status;
+#else
+    (void)file;
+    (void)path;
+    return systemStatus(EOPNOTSUPP);
+#endif
+}
+
+SystemStatus linkEntry(const std::filesystem::path& existing, const std::filesystem::path& path) {
+    if (::link(existing.c_str(), path.c_str()) != 0) return lastStatus();
+    return {};
+}
+
+SystemStatus renameEntry(const std::filesystem::path& from, const std::filesystem::path& path) {
+    if (::rename(from.c_str(), path.c_str()) != 0) return lastStatus();
+    return {};
+}
+
+SystemStatus removeEntry(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0) return lastStatus();
+    return {};
+}
+
+SystemStatus entryKind(const std::filesystem::path& path, EntryKind& kind) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) return lastStatus();
+        kind = EntryKind::none;
+        return {};
+    }
+    kind = S_ISREG(status.st_mode) ? EntryKind::regular : S_ISLNK(status.st_mode) ? EntryKind::link
+                                                                                  : EntryKind::other;
+    return {};
+}
+
+std::string systemReason(int code) { return std::strerror(code); }
 
 }  // namespace tamrix::os

@@ -97,7 +97,8 @@ OsStatus openEntry(const Directory& directory, std::string_view name, DWORD acce
     return {};
 }
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9 name devices whatever follows the first dot.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9 name devices whatever follows the
+// first dot.
 bool deviceName(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
@@ -307,6 +308,7 @@ OsStatus visitDirectory(const Directory& directory, const std::function<bool(std
 // mask to hold it with, and the one write is as far as the mend reaches there.
 void holdEndingSignals() noexcept {}
 void releaseEndingSignals() noexcept {}
+bool endingSignalWaiting() noexcept { return false; }
 
 bool nameAllowed(std::string_view name) {
     for (const char c : name) {
@@ -320,6 +322,113 @@ bool nameAllowed(std::string_view name) {
         if (!used.empty() && (used.back() == '.' || used.back() == ' ')) return false;
     }
     return !deviceName(name);
+}
+
+namespace {
+
+SystemStatus systemStatus(DWORD code) {
+    SystemStatus status;
+    status.code = static_cast<int>(code);
+    status.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    status.unsupported = code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
+    return status;
+}
+
+SystemStatus lastStatus() { return systemStatus(::GetLastError()); }
+
+}  // namespace
+
+// Windows deletes a file on its last close only once it has had a name.
+SystemStatus createUnnamed(const std::filesystem::path&, NativeHandle&) { return systemStatus(ERROR_NOT_SUPPORTED); }
+
+SystemStatus createExclusive(const std::filesystem::path& path, NativeHandle& file) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastStatus();
+    file = fromHandle(handle);
+    return {};
+}
+
+SystemStatus writeAll(NativeHandle file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD done = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), INT_MAX));
+        if (!::WriteFile(toHandle(file), bytes.data(), wanted, &done, nullptr)) return lastStatus();
+        if (done == 0) return systemStatus(ERROR_DISK_FULL);
+        bytes.remove_prefix(done);
+    }
+    return {};
+}
+
+SystemStatus readAt(NativeHandle file, std::int64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, INT_MAX));
+    if (!::ReadFile(toHandle(file), buffer, wanted, &read, &at) && ::GetLastError() != ERROR_HANDLE_EOF) return lastStatus();
+    got = read;
+    return {};
+}
+
+SystemStatus syncToDisk(NativeHandle file) {
+    if (!::FlushFileBuffers(toHandle(file))) return lastStatus();
+    return {};
+}
+
+SystemStatus closeHandle(NativeHandle file) {
+    if (!::CloseHandle(toHandle(file))) return lastStatus();
+    return {};
+}
+
+SystemStatus nameUnnamed(NativeHandle, const std::filesystem::path&) { return systemStatus(ERROR_NOT_SUPPORTED); }
+
+SystemStatus linkEntry(const std::filesystem::path& existing, const std::filesystem::path& path) {
+    if (!::CreateHardLinkW(path.c_str(), existing.c_str(), nullptr)) return lastStatus();
+    return {};
+}
+
+SystemStatus renameEntry(const std::filesystem::path& from, const std::filesystem::path& path) {
+    if (!::MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return lastStatus();
+    return {};
+}
+
+SystemStatus removeEntry(const std::filesystem::path& path) {
+    if (!::DeleteFileW(path.c_str())) return lastStatus();
+    return {};
+}
+
+SystemStatus entryKind(const std::filesystem::path& path, EntryKind& kind) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return systemStatus(code);
+        kind = EntryKind::none;
+        return {};
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        kind = EntryKind::link;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        kind = EntryKind::other;
+    } else {
+        kind = EntryKind::regular;
+    }
+    return {};
+}
+
+std::string systemReason(int code) {
+    wchar_t* words = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&words), 0,
+                                          nullptr);
+    Text reason;
+    if (length > 0 && words != nullptr) narrowName(words, reason);
+    if (words != nullptr) ::LocalFree(words);
+    // The system's text ends in a full stop and a line end.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+    if (reason.empty()) reason = "Windows error " + std::to_string(code);
+    return reason;
 }
 
 }  // namespace tamrix::os

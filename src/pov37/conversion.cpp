@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+#include "files/os_file.h"
+#include "files/replaced_file.h"
 #include "pov37/line_source.h"
 #include "pov37/scene_reader.h"
 #include "pov37/scene_v37.h"
-#include "pov37/staged_output.h"
 #include "pov37/utf8_path.h"
 
 #ifndef TAMRIX_VERSION
@@ -29,21 +31,28 @@ bool endsInPov(const std::string& name) {
     return end == ".pov";
 }
 
-// Refuses an output that is the scene file itself, by any name or link.
-void refuseInputAsOutput(const fs::path& output, const fs::path& scene) {
+// A refused output; told as a failure of the run, like bad input.
+class OutputFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Refuses an output that is the scene file itself, by any name or link, an existing one
+// without --force, and anything but a file (or a link, which is replaced, never followed)
+// even with it: a rename would put a plain file in place of a folder, a FIFO or a device.
+// Looked at before the file is read, so that a long file is not read in vain; the commit
+// looks again.
+void refuseOutput(const fs::path& output, const fs::path& scene, bool force) {
     std::error_code error;
     if (fs::equivalent(output, scene, error)) {
         throw OutputFailure(textOf(output) + " is the scene file itself; expected another output name (-o)");
     }
-}
-
-// Looked at before the file is read, so that a long file is not read in vain; the commit
-// looks again.
-void refuseExisting(const fs::path& output, bool force) {
-    std::error_code error;
-    if (!force && fs::symlink_status(output, error).type() != fs::file_type::not_found && !error) {
-        throw OutputFailure(textOf(output) + " exists; --force replaces it");
+    const fs::file_type type = fs::symlink_status(output, error).type();
+    if (error || type == fs::file_type::not_found) return;
+    if (type != fs::file_type::regular && type != fs::file_type::symlink) {
+        throw OutputFailure(textOf(output) + " is not a regular file; expected the name of a file to write (-o)");
     }
+    if (!force) throw OutputFailure(textOf(output) + " exists; --force replaces it");
 }
 
 // The ray tracer reads the field's size from the pot file itself, so the images need not be
@@ -56,36 +65,63 @@ std::string convertScene(const Options& options, const OldScene& scene) {
     return sceneV37(scene, {folder + scene.potName, folder + scene.gifName});
 }
 
-std::unique_ptr<StagedFile> staged(const fs::path& output, const std::string& text) {
-    auto file = std::make_unique<StagedFile>(output);
-    file->write(text);
-    file->finishWriting();
-    return file;
+struct Output {
+    fs::path target;
+    std::string text;
+};
+
+// Gives up with the signal that came, once every temporary file is gone.
+struct Interrupted {};
+
+// The outputs all or none. Ending signals wait from the first temporary file to the last
+// commit: one that comes while the files are written ends the run without any of them;
+// one that comes later acts once every output has its name.
+void writeAll(const std::vector<Output>& outputs, bool force) {
+    std::vector<std::unique_ptr<ReplacedFile>> files;
+    for (const Output& output : outputs) {
+        auto file = std::make_unique<ReplacedFile>(output.target);
+        file->write(output.text);
+        // One file is committed straight from its descriptor; many let theirs go.
+        if (outputs.size() > 1) file->finishWriting();
+        files.push_back(std::move(file));
+        if (os::endingSignalWaiting()) throw Interrupted{};
+    }
+    std::vector<fs::path> created;
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::error_code error;
+            const bool existed = fs::symlink_status(outputs[i].target, error).type() != fs::file_type::not_found;
+            files[i]->commit(force);
+            if (!existed) created.push_back(outputs[i].target);
+        }
+    } catch (...) {
+        // A later output refused: the earlier new ones go again.
+        for (const fs::path& target : created) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
+        }
+        throw;
+    }
 }
 
 int convertFile(const Options& options) {
     const fs::path scenePath = pathOf(options.scene);
     const fs::path output = options.output ? pathOf(*options.output) : defaultOutput(scenePath);
-    const auto outputOf = [&](int n) { return options.allScenes ? numberedOutput(output, n) : output; };
-    if (!options.allScenes) {
-        refuseInputAsOutput(output, scenePath);
-        refuseExisting(output, options.force);
-    }
+    if (!options.allScenes) refuseOutput(output, scenePath, options.force);
 
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(scenePath), &std::fclose);
     if (!file) throw BadInput(options.scene + ": cannot open the scene file: " + std::strerror(errno));
     LineSource lines(file.get(), options.scene);
     SceneReader reader(lines);
 
-    std::vector<std::unique_ptr<StagedFile>> outputs;
+    std::vector<Output> outputs;
     OldScene scene;
     OldScene chosen;
     while (reader.next(scene)) {
         if (options.allScenes) {
-            const fs::path target = outputOf(reader.scenesRead());
-            refuseInputAsOutput(target, scenePath);
-            refuseExisting(target, options.force);
-            outputs.push_back(staged(target, convertScene(options, scene)));
+            const fs::path target = numberedOutput(output, reader.scenesRead());
+            refuseOutput(target, scenePath, options.force);
+            outputs.push_back({target, convertScene(options, scene)});
         } else {
             chosen = scene;
             if (reader.scenesRead() == options.sceneNumber) break;
@@ -97,9 +133,22 @@ int convertFile(const Options& options) {
                            (reader.scenesRead() == 1 ? " scene" : " scenes") + "; expected scene " +
                            std::to_string(options.sceneNumber) + " (--scene " + std::to_string(options.sceneNumber) + ")");
         }
-        outputs.push_back(staged(output, convertScene(options, chosen)));
+        outputs.push_back({output, convertScene(options, chosen)});
     }
-    for (const auto& staged : outputs) staged->commit(options.force);
+    os::holdEndingSignals();
+    try {
+        writeAll(outputs, options.force);
+    } catch (const ReplacedFileExists& exists) {
+        os::releaseEndingSignals();
+        throw OutputFailure(std::string(exists.what()) + "; --force replaces it");
+    } catch (const Interrupted&) {
+        os::releaseEndingSignals();  // the signal acts here
+        return badInput;
+    } catch (...) {
+        os::releaseEndingSignals();
+        throw;
+    }
+    os::releaseEndingSignals();
     return done;
 }
 

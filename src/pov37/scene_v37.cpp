@@ -3,12 +3,12 @@
 namespace tamrix::pov37 {
 
 std::string quotedName(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
+    const bool quote = name.find('"') != std::string::npos;
+    if (quote || (!name.empty() && name.back() == '\\')) {
+        throw BadInput("the file name \"" + name + "\" cannot be written in a POV-Ray 3.7 scene: it " +
+                       (quote ? "holds a double quote" : "ends in a backslash"));
     }
-    return out;
+    return name;
 }
 
 // One text for both languages: the same view gives the same scene, whichever tamrix wrote.

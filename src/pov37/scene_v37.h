@@ -13,11 +13,13 @@ struct ImageFiles {
 };
 
 // The whole scene, LF line ends included. The numbers of the camera, the scale and the
-// lights are the old scene's texts.
+// lights are the old scene's texts. BadInput for an image name that quotedName refuses.
 std::string sceneV37(const OldScene& scene, const ImageFiles& files);
 
-// A file name as text between double quotes of the 3.7 language, where \ begins an escape.
-//   a\b"c.pot -> a\\b\"c.pot
+// A file name as text between double quotes of the 3.7 language, which keeps a backslash
+// in a file name as itself (an escape there would stay in the name):  a\b.pot -> a\b.pot.
+// Nothing stands there for a double quote, nor for a backslash before the closing quote:
+// a name holding the one or ending in the other is BadInput.
 std::string quotedName(const std::string& name);
 
 }  // namespace tamrix::pov37

@@ -57,8 +57,12 @@ std::variant<Field, std::string> loadField(const std::filesystem::path& folder, 
     for (const bool pot : {true, false}) {
         const std::string& fileName = pot ? field.potName : field.gifName;
         std::string& bytes = pot ? field.pot : field.gif;
-        if (std::string refused = readBounded(folder / fileName, fileName, bytes); !refused.empty()) return refused;
-        auto checked = checkGif(bytes);
+        // Names are UTF-8, on Windows too.
+        const std::filesystem::path path = folder / std::u8string(fileName.begin(), fileName.end());
+        if (std::string refused = readBounded(path, fileName, bytes); !refused.empty()) return refused;
+        // The pot of the largest field is twice its width.
+        const GifSize largest{pot ? 2 * maxFieldSide : maxFieldSide, maxFieldSide};
+        auto checked = checkGif(bytes, largest);
         if (checked.index() == 1) return fileName + " cannot be used: " + std::get<1>(checked);
         (pot ? potSize : field.size) = std::get<0>(checked);
     }

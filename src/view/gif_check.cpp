@@ -131,7 +131,7 @@ const std::string damaged = "it is not a whole GIF picture (damaged or cut short
 
 }  // namespace
 
-std::variant<GifSize, std::string> checkGif(std::string_view data) {
+std::variant<GifSize, std::string> checkGif(std::string_view data, GifSize largest) {
     Bytes bytes(data);
     std::string_view signature;
     if (!bytes.take(6, signature) || (signature != "GIF87a" && signature != "GIF89a")) return "it is not a GIF picture";
@@ -162,9 +162,9 @@ std::variant<GifSize, std::string> checkGif(std::string_view data) {
         if (image.width == 0 || image.height == 0) return "its picture is empty";
         if (left != 0 || top != 0 || image != screen) return "its picture does not fill its screen";
         if (flags & 0x40u) return "it is interlaced (the ray tracer reads only row by row GIF pictures)";
-        if (image.width > maxGifSide || image.height > maxGifSide) {
-            return "it is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                   " points, more than " + std::to_string(maxGifSide) + " x " + std::to_string(maxGifSide);
+        if (image.width > largest.width || image.height > largest.height) {
+            return "it is " + std::to_string(image.width) + " x " + std::to_string(image.height) + " points, more than " +
+                   std::to_string(largest.width) + " x " + std::to_string(largest.height);
         }
         if ((flags & 0x80u) && !bytes.take(3u << ((flags & 7u) + 1), table)) return damaged;
         unsigned minimumBits = 0;

@@ -15,12 +15,9 @@ struct GifSize {
     friend bool operator==(const GifSize&, const GifSize&) = default;
 };
 
-// The largest picture checked at all: a pot of a 4096 x 4096 field is 8192 points wide.
-inline constexpr std::uint32_t maxGifSide = 8192;
-
 // The size of the GIF's first image, which must fill its screen, be stored row by row (not
-// interlaced) and decode to exactly its width times height pixels; else why it cannot be
-// used, as words for the user ("it is interlaced").
-std::variant<GifSize, std::string> checkGif(std::string_view bytes);
+// interlaced), be no larger than `largest` and decode to exactly its width times height
+// pixels; else why it cannot be used, as words for the user ("it is interlaced").
+std::variant<GifSize, std::string> checkGif(std::string_view bytes, GifSize largest);
 
 }  // namespace tamrix::view

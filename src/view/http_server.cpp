@@ -1,7 +1,9 @@
 #include "view/http_server.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <memory>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -19,13 +21,19 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
+namespace {
+class Connection;
+}  // namespace
+
 struct Server::Parts {
     Parts(Served servedField, Limits chosen) : served(std::move(servedField)), limits(chosen) {}
     Served served;
     Limits limits;
-    int open = 0;  // connections being served; outlives the io context that ends them
+    std::deque<std::weak_ptr<Connection>> connections;  // oldest first; outlives the io context
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    // Taken before the address is printed: a Ctrl-C as soon as it shows ends with 0 too.
+    asio::signal_set signals{io, SIGINT, SIGTERM};
 };
 
 namespace {
@@ -34,8 +42,7 @@ namespace {
 // sends what no request may.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, Server::Parts& parts) : stream_(std::move(socket)), parts_(parts) { ++parts_.open; }
-    ~Connection() { --parts_.open; }
+    Connection(tcp::socket socket, Server::Parts& parts) : stream_(std::move(socket)), parts_(parts) {}
 
     void readRequest() {
         parser_.emplace();
@@ -44,6 +51,12 @@ public:
         stream_.expires_after(std::chrono::seconds(parts_.limits.requestSeconds));
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) { self->requestRead(error); });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().close(ignored);
     }
 
 private:
@@ -73,15 +86,28 @@ private:
                 self->parts_.io.stop();
                 return;
             }
-            if (error || !self->response_.keep_alive()) return self->close();
+            if (error) return self->close();
+            if (!self->response_.keep_alive()) return self->drain();
             self->readRequest();
         });
     }
 
-    void close() {
+    // Ends the sending and reads what the client still sends, briefly, before closing: a
+    // close with unread bytes would reset the connection and lose the answer in transit.
+    void drain() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.socket().close(ignored);
+        stream_.expires_after(std::chrono::seconds(2));
+        stream_.async_read_some(asio::buffer(discarded_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->close();
+            self->drainMore();
+        });
+    }
+    void drainMore() {
+        stream_.async_read_some(asio::buffer(discarded_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->close();
+            self->drainMore();
+        });
     }
 
     beast::tcp_stream stream_;
@@ -89,19 +115,25 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Response response_;
+    std::array<char, 4096> discarded_{};
 };
 
 void accept(Server::Parts& parts) {
     parts.acceptor.async_accept([&parts](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted) return;
         if (!error) {
-            // Beyond the limit a connection is closed at once; the others time out.
-            if (parts.open < parts.limits.connections) {
-                std::make_shared<Connection>(std::move(socket), parts)->readRequest();
-            } else {
-                beast::error_code ignored;
-                socket.close(ignored);
+            // At the limit the oldest connection makes room: connections held open by
+            // another program cannot keep the page out, and a browser opens a closed
+            // keep-alive connection anew.
+            auto& open = parts.connections;
+            std::erase_if(open, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
+            while (static_cast<int>(open.size()) >= parts.limits.connections) {
+                if (const auto oldest = open.front().lock()) oldest->close();
+                open.pop_front();
             }
+            const auto connection = std::make_shared<Connection>(std::move(socket), parts);
+            open.push_back(connection);
+            connection->readRequest();
         }
         accept(parts);
     });
@@ -137,8 +169,7 @@ unsigned short Server::port() const { return parts_->served.port; }
 const std::string& Server::token() const { return parts_->served.token; }
 
 void Server::run() {
-    asio::signal_set signals(parts_->io, SIGINT, SIGTERM);
-    signals.async_wait([this](beast::error_code error, int) {
+    parts_->signals.async_wait([this](beast::error_code error, int) {
         if (!error) parts_->io.stop();
     });
     accept(*parts_);

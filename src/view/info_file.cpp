@@ -8,7 +8,7 @@
 #include "info/viewer_info.h"
 #include "numbers/extended.h"
 #include "numbers/number_text.h"
-#include "view/replaced_file.h"
+#include "files/replaced_file.h"
 
 namespace tamrix::view {
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "files/program_arguments.h"
 #include "view/access_token.h"
 #include "view/browser.h"
 #include "view/field_files.h"
@@ -29,8 +30,12 @@ int main(int argc, char** argv) {
     // A closed standard output or a page gone mid-answer is a failed write, not the end.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const Options options =
-        parseOptions(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+#ifdef SIGXFSZ
+    // A file-size limit fails the save, which says so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    const tamrix::ProgramArguments arguments = tamrix::programArguments(argc, argv);
+    const Options options = parseOptions(arguments.view());
     switch (options.job) {
         case Job::help:
             std::cout << usageText;

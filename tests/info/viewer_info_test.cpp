@@ -173,6 +173,82 @@ TEST_F(ReadViewerInfo, FailuresEndTheReadingAtTheirStep) {
     }
 }
 
+// The echo is the caller's: read without one, or into another, the steps, the values and
+// the failures are those of the reading tamrix shows.
+TEST(ReadViewerInfoEcho, WithoutTheConsoleTheSameReadingAndTheSameFailures) {
+    // Keeps what it is shown, in order, marking the heading and the end.
+    struct Kept final : InfoEcho {
+        std::vector<std::string> seen;
+        void heading() override { seen.push_back("<heading>"); }
+        void line(std::string_view text) override { seen.emplace_back(text); }
+        void end() override { seen.push_back("<end>"); }
+    };
+    const auto changed = [](int number, std::string line) {
+        auto lines = workedExampleView();
+        lines[static_cast<std::size_t>(number - 1)] = std::move(line);
+        return crlfLines(lines);
+    };
+    const std::vector<std::string> files = {
+        crlfLines(workedExampleView()),
+        changed(13, "Up vector     (0.25 -1 0.5)"),
+        changed(10, "Eye distance: 4e38"),
+        changed(4, "Field center  (0.5 0.5 0)"),
+        changed(12, "Target point  (3e36 0.75 0.1)"),
+        crlfLines({"Viewing file  (fract.pot)", "two lines"}),
+        "",
+    };
+    // The failure a reading ends with, or "none".
+    const auto ending = [](auto&& reading) -> std::string {
+        try {
+            reading();
+        } catch (const RunFailure& failure) {
+            return describe(failure);
+        }
+        return "none";
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i));
+        ScratchDir caseDir;
+        caseDir.write("info.txt", files[i]);
+        Console console;
+        TextFiles shownFiles(caseDir.path());
+        ViewerReading shown;
+        const std::string shownFailure = ending([&] { readViewerInfo(console, shownFiles, shown); });
+        TextFiles silentFiles(caseDir.path());
+        ViewerReading silent;
+        const std::string silentFailure = ending([&] { readViewerInfo(silentFiles, silent, nullptr); });
+        TextFiles keptFiles(caseDir.path());
+        ViewerReading kept;
+        Kept echo;
+        const std::string keptFailure = ending([&] { readViewerInfo(keptFiles, kept, &echo); });
+        EXPECT_EQ(silentFailure, shownFailure);
+        EXPECT_EQ(keptFailure, shownFailure);
+        EXPECT_EQ(shownFailure == "none", i < 2);
+        for (const ViewerReading* other : {&silent, &kept}) {
+            EXPECT_EQ(other->geometry.cameraLocation, shown.geometry.cameraLocation);
+            EXPECT_EQ(other->geometry.lookAt, shown.geometry.lookAt);
+            EXPECT_EQ(other->geometry.sky, shown.geometry.sky);
+            EXPECT_EQ(other->geometry.directionDepth, shown.geometry.directionDepth);
+            EXPECT_EQ(other->geometry.heightScale, shown.geometry.heightScale);
+            EXPECT_EQ(other->names.sceneFileName, shown.names.sceneFileName);
+        }
+        // The kept echo saw what the screen shows, in the same order.
+        std::vector<std::string> rows;
+        for (const std::string& seen : echo.seen) {
+            if (seen == "<heading>") {
+                rows.push_back("reading file......");
+                rows.push_back("");
+            } else if (seen == "<end>") {
+                rows.push_back("");
+                rows.push_back("");
+            } else {
+                rows.push_back(seen);
+            }
+        }
+        expectRows(console, rows);
+    }
+}
+
 TEST_F(ReadViewerInfo, NothingIsShownBeforeTheFirstLineIsRead) {
     struct Case {
         const char* name;

@@ -1,0 +1,506 @@
+// tamrix-view as users run it: started as a program in a folder, asked over its real socket
+// on 127.0.0.1, ended by a signal or by the page's Done.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch.h"
+#include "view/server_client.h"
+#include "view/server_gif.h"
+#include "view/server_program.h"
+
+namespace tamrix::testing {
+namespace {
+
+const std::vector<std::string> savedLines = {
+    "Viewing file  (mandel.pot)",
+    "tamrix-view 3-D view information",
+    "--------------------------------------",
+    "Field center  (.5 .5 1)",
+    "Rotation      : 0.0 0.0 0.0",
+    "Light vector  : 0.577 0.577 0.577",
+    "Ambient light : 0.25",
+    "Shading       : Gouraud",
+    "Colour map    : default.map",
+    "Eye distance: 200000",
+    "Eye position  (.5 -1 1.25)",
+    "Target point  (.5 .75 .1)",
+    "Up vector     (0 0 1)",
+    "Field size    : 640 x 480",
+    "View saved by tamrix-view",
+};
+
+std::string linesBody(const std::vector<std::string>& lines) {
+    std::string body = "{\"lines\":[";
+    for (std::size_t i = 0; i < lines.size(); ++i) body += (i ? ",\"" : "\"") + lines[i] + "\"";
+    return body + "]}";
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+class ViewServer : public ::testing::Test {
+protected:
+    void SetUp() override { putExampleField(dir); }
+    ScratchDir dir;
+};
+
+TEST_F(ViewServer, PrintsItsAddressFirstAndServesThePageTheFieldAndTheState) {
+    RunningView view(dir.path(), {"--no-browser", "mandel.pot"});
+    ASSERT_NE(view.port(), 0) << view.firstLine();
+    EXPECT_EQ(view.token().size(), 32u);
+    EXPECT_EQ(view.token().find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    for (const std::string path : {"", "index.html", "?picture=320x240"}) {
+        const HttpReply page = exchange(view.port(), view.get(path));
+        EXPECT_EQ(page.status, 200) << path;
+        EXPECT_TRUE(page.has("Content-Type: text/html")) << page.headers;
+        EXPECT_TRUE(page.has("Cache-Control: no-store"));
+        EXPECT_TRUE(page.has("X-Content-Type-Options: nosniff"));
+        EXPECT_TRUE(page.has("Referrer-Policy: no-referrer"));
+        EXPECT_TRUE(page.has(
+            "Content-Security-Policy: default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+            "img-src 'self' data: blob:; connect-src 'self'; frame-ancestors 'none'"));
+        EXPECT_FALSE(page.has("Access-Control"));
+    }
+    const HttpReply pot = exchange(view.port(), view.get("field.pot"));
+    EXPECT_EQ(pot.status, 200);
+    EXPECT_TRUE(pot.has("Content-Type: image/gif"));
+    EXPECT_EQ(pot.body, readSourceFile("examples/mandel.pot"));
+    EXPECT_EQ(exchange(view.port(), view.get("field.gif")).body, readSourceFile("examples/mandel.gif"));
+
+    const HttpReply state = exchange(view.port(), view.get("state"));
+    EXPECT_EQ(state.status, 200);
+    EXPECT_TRUE(state.has("Content-Type: application/json"));
+    EXPECT_EQ(state.body,
+              R"j({"name":"mandel","potName":"mandel.pot","gifName":"mandel.gif","field":{"width":160,"height":120},"info":null,"message":null})j");
+}
+
+TEST_F(ViewServer, StateReadsInfoTxtAnewAsTamrixReadsIt) {
+    RunningView view(dir.path(), {});
+    EXPECT_NE(exchange(view.port(), view.get("state")).body.find("\"info\":null"), std::string::npos);
+    // Found by tamrix's name rules, read at each request.
+    dir.write("INFO.TXT", readSourceFile("examples/info.txt"));
+    const std::string state = exchange(view.port(), view.get("state")).body;
+    EXPECT_NE(state.find(R"j("lines":["Viewing file  (mandel.pot)","Lviewer 3-D view information",)j"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"j("camera":{"location":[320,320,-120],"lookAt":[320,25.6000004,300],"sky":[0,1,0],)j"
+                         R"j("directionDepth":1.00653863,"heightScale":256}},"message":null})j"),
+              std::string::npos)
+        << state;
+}
+
+TEST_F(ViewServer, StateCarriesTheReportTamrixGivesForAFileItRefuses) {
+    // A file cut short after line 3, and one whose line 4 holds a number too large for a single.
+    const std::vector<std::string> refused = {
+        crlf({"Viewing file  (mandel.pot)", "x", "y"}),
+        crlf({"Viewing file  (mandel.pot)", "x", "y", "Field center  (1E39 1 1)"}),
+    };
+    for (const std::string& info : refused) {
+        ScratchDir caseDir;
+        putExampleField(caseDir);
+        caseDir.write("info.txt", info);
+        const Outcome tamrix = run({TAMRIX_BINARY, "2"}, caseDir.path());
+        RunningView view(caseDir.path(), {});
+        const std::string state = exchange(view.port(), view.get("state")).body;
+        const std::size_t at = state.find("\"message\":\"Error");
+        ASSERT_NE(at, std::string::npos) << state;
+        EXPECT_NE(state.find("\"info\":null"), std::string::npos);
+        const std::string message = state.substr(at + 11, state.size() - at - 13);
+        EXPECT_NE(tamrix.out.find(message), std::string::npos) << message << "\n"
+                                                               << tamrix.out;
+        EXPECT_NE(tamrix.status, 0);
+    }
+}
+
+TEST_F(ViewServer, StateEscapesEveryByteOfALine) {
+    std::vector<std::string> lines = savedLines;
+    lines[1] = std::string("bell\a tab\t quote\" backslash\\ e-acute\xe9 end\x7f");
+    dir.write("info.txt", crlf(lines));
+    RunningView view(dir.path(), {});
+    const std::string state = exchange(view.port(), view.get("state")).body;
+    EXPECT_NE(state.find(R"j("bell\u0007 tab\u0009 quote\" backslash\\ e-acute\u00e9 end\u007f")j"), std::string::npos) << state;
+}
+
+TEST_F(ViewServer, SaveWritesTheFifteenLinesAndAnswersWithTheCameraTamrixReadsBack) {
+    dir.write("info.txt", "old");
+    RunningView view(dir.path(), {});
+    const HttpReply saved = exchange(view.port(), view.post("save", linesBody(savedLines)));
+    EXPECT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(dir.read("info.txt"), crlf(savedLines));
+    EXPECT_NE(saved.body.find(R"j({"ok":true,"lines":["Viewing file  (mandel.pot)",)j"), std::string::npos) << saved.body;
+    EXPECT_NE(saved.body.find(R"j("camera":{"location":[320,320,-120],"lookAt":[320,25.6000004,300],"sky":[0,1,0],)j"), std::string::npos)
+        << saved.body;
+    // Nothing but info.txt was written.
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", "mandel.gif", "mandel.pot"}));
+    // tamrix converts it.
+    EXPECT_EQ(run({TAMRIX_BINARY, "2"}, dir.path()).status, 0);
+    EXPECT_TRUE(dir.exists("mandel.pov"));
+}
+
+TEST_F(ViewServer, SaveRefusesLinesOutsideTheLayoutAndLeavesInfoTxtAlone) {
+    struct Case {
+        const char* what;
+        int line;  // 1..15, the line replaced; 0 for the body itself
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"another field's name", 1, "Viewing file  (other.pot)"},
+        {"a changed fixed line", 5, "Rotation      : 1.0 0.0 0.0"},
+        {"a line end inside a line", 15, "View saved by tamrix-view\\r\\nmore"},
+        {"two numbers where three go", 11, "Eye position  (.5 -1)"},
+        {"a word for a number", 12, "Target point  (.5 x .1)"},
+        {"two blanks between numbers", 13, "Up vector     (0  0 1)"},
+        {"a triple past column 50", 4, "Field center  (.5 .5 1.0000000000000000000000000000)"},
+        {"a depth past column 48", 10, "Eye distance: 2000000000000000000000000000000000000"},
+        {"a depth with its number left out", 10, "Eye distance: "},
+        {"a character beyond Latin-1", 2, "tamrix-view 3-D view information\\u0100"},
+    };
+    dir.write("info.txt", "old");
+    RunningView view(dir.path(), {});
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = savedLines;
+        lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        const HttpReply reply = exchange(view.port(), view.post("save", linesBody(lines)));
+        EXPECT_GE(reply.status, 400) << c.what;
+        EXPECT_LT(reply.status, 500) << c.what;
+        EXPECT_EQ(reply.body.rfind("{\"ok\":false,\"error\":\"", 0), 0u) << c.what << ": " << reply.body;
+    }
+    std::vector<std::string> fourteen = savedLines;
+    fourteen.pop_back();
+    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(fourteen))).status, 422);
+    for (const std::string& body : {std::string("{\"lines\":\"x\"}"), std::string("[]"),
+                                    linesBody(savedLines) + "x", std::string("{\"lines\":[],\"more\":1}")}) {
+        EXPECT_EQ(exchange(view.port(), view.post("save", body)).status, 400) << body;
+    }
+    EXPECT_EQ(dir.read("info.txt"), "old");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", "mandel.gif", "mandel.pot"}));
+}
+
+TEST_F(ViewServer, SaveReplacesALinkNamedInfoTxtAndNeverWhatItLeadsTo) {
+    ScratchDir elsewhere;
+    elsewhere.write("kept.txt", "not to be touched");
+    std::filesystem::create_symlink(elsewhere / "kept.txt", dir / "info.txt");
+    RunningView view(dir.path(), {});
+    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(savedLines))).status, 200);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "info.txt"));
+    EXPECT_EQ(dir.read("info.txt"), crlf(savedLines));
+    EXPECT_EQ(elsewhere.read("kept.txt"), "not to be touched");
+}
+
+TEST_F(ViewServer, SaveReplacesTheFileTamrixsNameRulesFind) {
+    dir.write("INFO.TXT", "old");
+    RunningView view(dir.path(), {});
+    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(savedLines))).status, 200);
+    EXPECT_EQ(dir.read("INFO.TXT"), crlf(savedLines));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "info.txt")) &&
+                 !std::filesystem::equivalent(dir / "info.txt", dir / "INFO.TXT"));
+}
+
+TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
+    dir.write("info.txt", "old");
+    // A file-size limit of nothing: every write into the folder fails, as on a full disk.
+    Limits limits;
+    limits.fileSize = 0;
+    RunningView view(dir.path(), {}, limits);
+    const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
+    EXPECT_GE(reply.status, 500);
+    EXPECT_NE(reply.body.find("info.txt"), std::string::npos) << reply.body;
+    EXPECT_NE(reply.body.find("\"ok\":false"), std::string::npos);
+    EXPECT_EQ(dir.read("info.txt"), "old");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", "mandel.gif", "mandel.pot"}));
+    // Still serving.
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+}
+
+TEST_F(ViewServer, AReadOnlyFolderIsSaidOnSave) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root a folder's mode does not stop writes (the file-size case covers the failure)";
+    dir.write("info.txt", "old");
+    RunningView view(dir.path(), {});
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_GE(reply.status, 500);
+    EXPECT_NE(reply.body.find("cannot be written"), std::string::npos) << reply.body;
+    EXPECT_EQ(dir.read("info.txt"), "old");
+}
+
+TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
+    RunningView view(dir.path(), {});
+    const std::string port = std::to_string(view.port());
+    const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+    const std::string& token = view.token();
+    std::string otherToken = token;
+    otherToken[31] = otherToken[31] == '0' ? '1' : '0';
+    const std::string close = "Connection: close\r\n\r\n";
+    const std::string marker = "<script>marker</script>";
+    struct Case {
+        const char* what;
+        std::string request;
+    };
+    const std::vector<Case> refused = {
+        {"no token", "GET / HTTP/1.1\r\n" + host + close},
+        {"no token, the state", "GET /state HTTP/1.1\r\n" + host + close},
+        {"another token", "GET /" + otherToken + "/state HTTP/1.1\r\n" + host + close},
+        {"the token cut short", "GET /" + token.substr(0, 31) + "/state HTTP/1.1\r\n" + host + close},
+        {"the token in capitals", "GET /" + std::string(32, 'A') + "/state HTTP/1.1\r\n" + host + close},
+        {"the token without its slash", "GET /" + token + " HTTP/1.1\r\n" + host + close},
+        {"another host", "GET /" + token + "/state HTTP/1.1\r\nHost: evil.example:" + port + "\r\n" + close},
+        {"a rebound name", "GET /" + token + "/state HTTP/1.1\r\nHost: evil.example\r\n" + close},
+        {"another port", "GET /" + token + "/state HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + close},
+        {"no host", "GET /" + token + "/state HTTP/1.1\r\n" + close},
+        {"another origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" + close},
+        {"a null origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: null\r\n" + close},
+        {"an https origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: https://127.0.0.1:" + port + "\r\n" + close},
+        {"a parent path", "GET /" + token + "/../" + token + "/state HTTP/1.1\r\n" + host + close},
+        {"a file beside", "GET /" + token + "/../mandel.pot HTTP/1.1\r\n" + host + close},
+        {"an encoded parent", "GET /" + token + "/%2e%2e/mandel.pot HTTP/1.1\r\n" + host + close},
+        {"an encoded slash", "GET /" + token + "/..%2fmandel.pot HTTP/1.1\r\n" + host + close},
+        {"a name of the folder", "GET /" + token + "/mandel.pot HTTP/1.1\r\n" + host + close},
+        {"an absolute path", "GET /" + token + "//etc/passwd HTTP/1.1\r\n" + host + close},
+        {"an absolute URL", "GET http://127.0.0.1:" + port + "/" + token + "/state HTTP/1.1\r\n" + host + close},
+        {"an encoded name", "GET /" + token + "/st%61te HTTP/1.1\r\n" + host + close},
+        {"a trailing slash", "GET /" + token + "/state/ HTTP/1.1\r\n" + host + close},
+        {"a marker in the path", "GET /" + token + "/" + marker + " HTTP/1.1\r\n" + host + close},
+        {"a save by GET", "GET /" + token + "/save HTTP/1.1\r\n" + host + close},
+        {"a state by POST", "POST /" + token + "/state HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: 0\r\n" + close},
+        {"a form post", "POST /" + token + "/done HTTP/1.1\r\n" + host + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n" + close + "a=b"},
+        {"a plain-text post", "POST /" + token + "/save HTTP/1.1\r\n" + host + "Content-Type: text/plain\r\nContent-Length: 2\r\n" + close + "{}"},
+        {"a post of no type", "POST /" + token + "/done HTTP/1.1\r\n" + host + "Content-Length: 0\r\n" + close},
+        {"a post from another site", "POST /" + token + "/done HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\nContent-Type: application/json\r\nContent-Length: 0\r\n" + close},
+        {"a preflight", "OPTIONS /" + token + "/save HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\nAccess-Control-Request-Method: POST\r\n" + close},
+        {"a request that is not HTTP", marker + "\r\n\r\n"},
+    };
+    for (const Case& c : refused) {
+        const HttpReply reply = exchange(view.port(), c.request);
+        EXPECT_GE(reply.status, 400) << c.what;
+        EXPECT_LT(reply.status, 500) << c.what;
+        EXPECT_EQ(reply.body.find("marker"), std::string::npos) << c.what;
+        EXPECT_EQ(reply.body.find("ok\":true"), std::string::npos) << c.what;
+        EXPECT_FALSE(reply.has("Access-Control")) << c.what;
+    }
+    // Nothing refused ended it, and the loopback name with the port is the page's too.
+    EXPECT_EQ(exchange(view.port(), "GET /" + token + "/state HTTP/1.1\r\nHost: localhost:" + port +
+                                        "\r\nOrigin: http://localhost:" + port + "\r\n" + close)
+                  .status,
+              200);
+}
+
+TEST_F(ViewServer, BoundsTheSizeOfARequest) {
+    RunningView view(dir.path(), {});
+    const std::string head = "Host: 127.0.0.1:" + std::to_string(view.port()) + "\r\nConnection: close\r\n";
+    std::string manyHeaders;
+    for (int i = 0; i < 100; ++i) manyHeaders += "X-" + std::to_string(i) + ": 1\r\n";
+    EXPECT_EQ(exchange(view.port(), "GET /" + view.token() + "/" + std::string(9000, 'a') + " HTTP/1.1\r\n" + head + "\r\n").status, 431);
+    EXPECT_EQ(exchange(view.port(), "GET /" + view.token() + "/state HTTP/1.1\r\n" + head + "X-Long: " + std::string(9000, 'a') + "\r\n\r\n").status, 431);
+    EXPECT_EQ(exchange(view.port(), "GET /" + view.token() + "/state HTTP/1.1\r\n" + head + manyHeaders + "\r\n").status, 431);
+    const std::string big = linesBody(savedLines) + std::string(9000, ' ');
+    EXPECT_EQ(exchange(view.port(), view.post("save", big)).status, 413);
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+}
+
+TEST_F(ViewServer, ASlowClientIsCutOffAndTheOthersAreServedMeanwhile) {
+    RunningView view(dir.path(), {});
+    const int slow = connectTo(view.port());
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(sendAll(slow, "GET /" + view.token() + "/state HTTP/1.1\r\nHost: 127.0.0.1:"));
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    std::string got;
+    // Closed within the request time of 10 s, without an answer to the half request.
+    EXPECT_TRUE(readToEnd(slow, got, 20));
+    EXPECT_EQ(got.find("200 OK"), std::string::npos);
+    ::close(slow);
+}
+
+TEST_F(ViewServer, ManyConnectionsAtOnceCannotKeepThePageOut) {
+    RunningView view(dir.path(), {});
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i) {
+        const int socket = connectTo(view.port());
+        ASSERT_GE(socket, 0);
+        idle.push_back(socket);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    // The page was not made to wait for the idle ones to time out.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    // The oldest were closed to make room: at most 32 are held open at once.
+    int closed = 0;
+    for (const int socket : idle) {
+        pollfd wait{socket, POLLIN, 0};
+        char c = 0;
+        if (::poll(&wait, 1, 0) > 0 && ::recv(socket, &c, 1, MSG_DONTWAIT) == 0) ++closed;
+        ::close(socket);
+    }
+    EXPECT_GE(closed, 100 - 31);
+}
+
+TEST_F(ViewServer, EndsWithStatusZeroOnInterruptTerminateOrDone) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        RunningView view(dir.path(), {});
+        ASSERT_NE(view.port(), 0);
+        const Outcome outcome = view.end(signal);
+        EXPECT_TRUE(outcome.exited) << signal;
+        EXPECT_EQ(outcome.status, 0) << signal;
+    }
+    RunningView view(dir.path(), {});
+    const HttpReply reply = exchange(view.port(), view.post("done", ""));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "{\"ok\":true}");
+    const Outcome outcome = view.end();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(ViewServer, APortInUseIsSaidWithStatusOne) {
+    RunningView first(dir.path(), {});
+    ASSERT_NE(first.port(), 0);
+    RunningView second(dir.path(), {"--no-browser", "--port", std::to_string(first.port()), "mandel"});
+    const Outcome outcome = second.end();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("port " + std::to_string(first.port())), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("in use"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ViewServer, ABrowserThatCannotBeStartedIsSaidAndTheAddressStillPrinted) {
+    ScratchDir bin;
+    const auto script = [&bin](const std::string& body) {
+        bin.write("xdg-open", "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    };
+    struct Case {
+        const char* what;
+        std::string body;  // the opener's script; empty for none at all
+        bool said;
+    };
+    const std::vector<Case> cases = {
+        {"no opener on the path", "", true},
+        {"an opener that fails", "exit 3", true},
+        {"an opener that works", "printf '%s\\n' \"$#\" \"$1\" > \"" + (bin / "called").string() + "\"", false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(bin / "xdg-open");
+        if (!c.body.empty()) script(c.body);
+        Limits limits;
+        limits.environment = {{"PATH", bin.path().string()}};
+        RunningView view(dir.path(), {"mandel"}, limits);
+        ASSERT_NE(view.port(), 0) << c.what;
+        EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200) << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Outcome outcome = view.end(SIGTERM);
+        EXPECT_EQ(outcome.status, 0) << c.what;
+        EXPECT_EQ(outcome.err.find("browser could not be started") != std::string::npos, c.said) << c.what << ": " << outcome.err;
+        if (!c.said) {
+            // The address reached the opener as one argument, through no command line.
+            EXPECT_EQ(bin.read("called"), "1\n" + view.firstLine());
+        }
+    }
+}
+
+TEST_F(ViewServer, TheCommandLineAsTheOtherProgramsHaveIt) {
+    const Outcome help = run({TAMRIX_VIEW, "--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tamrix-view [--port N] [--no-browser] NAME\n", 0), 0u) << help.out;
+    const Outcome version = run({TAMRIX_VIEW, "--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tamrix-view " TAMRIX_VERSION "\n");
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {}, {"--port"}, {"--port", "65536", "mandel"}, {"--port=x", "mandel"}, {"--frob", "mandel"}, {"a", "b"}}) {
+        std::vector<std::string> command = {TAMRIX_VIEW};
+        command.insert(command.end(), wrong.begin(), wrong.end());
+        Limits limits;
+        limits.separateErrors = true;
+        const Outcome outcome = run(command, dir.path(), limits);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("tamrix-view: ", 0), 0u) << outcome.err;
+    }
+}
+
+// Each a field tamrix-view cannot serve: a clear message, status 1, nothing printed on
+// standard output, nothing written.
+TEST_F(ViewServer, RefusesAFieldItCannotServe) {
+    const std::string pot = readSourceFile("examples/mandel.pot");
+    const std::string gif = readSourceFile("examples/mandel.gif");
+    struct Case {
+        const char* what;
+        std::string pot;  // empty: no file
+        std::string gif;
+        std::string said;
+        std::string name = "mandel";
+    };
+    std::string badCode = gif;
+    badCode[gif.size() - 40] = static_cast<char>(0xff);  // somewhere in the LZW codes
+    const std::vector<Case> cases = {
+        {"no pot", "", gif, "mandel.pot is not in this folder"},
+        {"no GIF", pot, "", "mandel.gif is not in this folder"},
+        {"a pot cut short", pot.substr(0, pot.size() / 2), gif, "mandel.pot cannot be used: it is not a whole GIF"},
+        {"a GIF cut in its header", pot, gif.substr(0, 20), "mandel.gif cannot be used: it is not a whole GIF"},
+        {"a GIF with damaged codes", pot, badCode, "mandel.gif cannot be used: it is not a whole GIF"},
+        {"a GIF of too few pixels", pot, makeGif({160, 120, false, 160 * 120 - 1}), "mandel.gif cannot be used: it is not a whole GIF"},
+        {"a pot not a GIF", "P6 320 120 255", gif, "mandel.pot cannot be used: it is not a GIF"},
+        {"an interlaced GIF", pot, makeGif({160, 120, true}), "mandel.gif cannot be used: it is interlaced"},
+        {"a GIF of another size", pot, makeGif({161, 120}), "mandel.pot is 320 x 120 points, mandel.gif 161 x 120"},
+        {"a pot as wide as the GIF", makeGif({160, 120}), gif, "mandel.pot is 160 x 120 points, mandel.gif 160 x 120"},
+        {"a field too large", makeGif({10000, 5000, false, 1}), gif, "more than 8192 x 4096"},
+        {"a name too long", pot, gif, "is too long", "a-name-of-24-characters-"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir caseDir;
+        if (!c.pot.empty()) caseDir.write(c.name + ".pot", c.pot);
+        if (!c.gif.empty()) caseDir.write(c.name + ".gif", c.gif);
+        const auto before = caseDir.entries();
+        Limits limits;
+        limits.separateErrors = true;
+        const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", c.name}, caseDir.path(), limits);
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.out, "") << c.what;
+        EXPECT_NE(outcome.err.find(c.said), std::string::npos) << c.what << ": " << outcome.err;
+        EXPECT_EQ(caseDir.entries(), before) << c.what;
+    }
+}
+
+TEST_F(ViewServer, AFileTooLargeToReadIsRefusedUnread) {
+    // 65 MiB of nothing, made sparse: refused by its size, never read.
+    std::filesystem::resize_file(dir / "mandel.pot", 65u << 20);
+    Limits limits;
+    limits.separateErrors = true;
+    limits.addressSpace = rlim_t{256} << 20;
+    const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("mandel.pot is too large: 65 MiB, more than 64 MiB"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ViewServer, AnUnreadableFileIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root a file's mode does not stop reading";
+    std::filesystem::permissions(dir / "mandel.gif", std::filesystem::perms::none);
+    Limits limits;
+    limits.separateErrors = true;
+    const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("mandel.gif cannot be read"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ViewServer, AFieldOf4000By4000PointsOpensInBoundedMemory) {
+    dir.write("big.pot", makeGif({8000, 4000}));
+    dir.write("big.gif", makeGif({4000, 4000}));
+    Limits limits;
+    limits.addressSpace = rlim_t{512} << 20;
+    RunningView view(dir.path(), {"--no-browser", "big"}, limits);
+    ASSERT_NE(view.port(), 0) << view.firstLine();
+    EXPECT_NE(exchange(view.port(), view.get("state")).body.find("\"field\":{\"width\":4000,\"height\":4000}"), std::string::npos);
+    EXPECT_EQ(exchange(view.port(), view.get("field.pot")).body.size(), std::filesystem::file_size(dir / "big.pot"));
+}
+
+}  // namespace
+}  // namespace tamrix::testing
