@@ -61,21 +61,34 @@ export function numberText(value, digits, compact = false) {
 }
 
 // The text of at most maxDigits digits for the value that tamrix turns into target:
-// `inverse` gives the value near which to look, `derive` is tamrix's arithmetic.
+// `inverse` gives the value near which to look, `derive` is tamrix's arithmetic. Where no
+// single gives the target itself (the steps of the derived value can be coarser than those
+// of a single), the nearest derived value becomes the goal: written again after reading,
+// a view then gives the same text.
 export function encode(target, inverse, derive, maxDigits = 9, compact = false) {
   const centre = Math.fround(inverse(target));
   const candidates = [centre];
   for (let n = 1; n <= 4; n++) candidates.push(singleStep(centre, n), singleStep(centre, -n));
+  let goal = null, nearest = centre, error = Infinity;
+  for (const candidate of candidates) {
+    if (!Number.isFinite(candidate)) continue;
+    const value = derive(candidate);
+    const e = Math.abs(value - target);
+    if (e < error) { error = e; goal = value; nearest = candidate; }
+  }
   for (let digits = 1; digits <= maxDigits; digits++) {
     for (const candidate of candidates) {
       if (!Number.isFinite(candidate)) continue;
       const text = numberText(candidate, digits, compact);
-      const read = Math.fround(Number(text.replace(/^(-?)\./, '$10.')));
-      if (derive(read) === target) return text;
+      if (derive(readNumber(text)) === goal) return text;
     }
   }
-  // No single gives the target back exactly: the nearest the digits allow.
-  return numberText(centre, maxDigits, compact);
+  return numberText(nearest, maxDigits, compact);
+}
+
+// A number text as tamrix reads it, rounded to single.
+export function readNumber(text) {
+  return Math.fround(Number(text.replace(/^(-?)\./, '$10.')));
 }
 
 const half = (v) => (v + 0.5) / 2;
@@ -143,9 +156,9 @@ export function infoLines(potName, camera) {
 // arithmetic (the server's answer is the authority; this is for tests and previews).
 export function cameraOfLines(lines) {
   const numbers = (line) => line.slice(15, 50).trim().replace(/\)$/, '').split(/\s+/).map(
-    (t) => Math.fround(Number(t.replace(/^(-?)\./, '$10.'))));
+    readNumber);
   const [, , c] = numbers(lines[3]);
-  const d = Math.fround(Number(lines[9].slice(13, 48).trim().replace(/^(-?)\./, '$10.')));
+  const d = readNumber(lines[9].slice(13, 48).trim());
   const point = (line) => {
     const [a, b, z] = numbers(line);
     return [derive.x(a), derive.y(z), derive.z(b)];

@@ -116,7 +116,7 @@ export function run(program, args, cwd) {
 // the README runs them.
 export function renderPov37(dir, name, width, height) {
   run(programs.tamrix, ['2'], dir);
-  run(programs.pov37, [`${name}.pov`], dir);
+  run(programs.pov37, ['--force', `${name}.pov`], dir);
   run('povray', [`+I${name}-pov37.pov`, `+O${name}-${width}.png`, `+W${width}`, `+H${height}`, '-D', '+WT1'], dir);
   return decodePng(fs.readFileSync(path.join(dir, `${name}-${width}.png`)));
 }
@@ -124,7 +124,7 @@ export function renderPov37(dir, name, width, height) {
 // The scene camera tamrix-pov37 writes for the info.txt in dir.
 export function sceneCamera(dir, name) {
   run(programs.tamrix, ['2'], dir);
-  run(programs.pov37, [`${name}.pov`], dir);
+  run(programs.pov37, ['--force', `${name}.pov`], dir);
   const scene = fs.readFileSync(path.join(dir, `${name}-pov37.pov`), 'latin1');
   const vector = (key) => new RegExp(`#declare Tamrix_${key} = <([^>]*)>;`).exec(scene)[1].split(',').map(Number);
   const scalar = (re) => Number(re.exec(scene)[1]);
@@ -133,7 +133,7 @@ export function sceneCamera(dir, name) {
     lookAt: vector('Target'),
     sky: vector('Sky'),
     directionDepth: scalar(/#declare Tamrix_Depth = ([^;]*);/),
-    heightScale: scalar(/height_field \{[^}]*?scale <[^>]*>[\s\S]*?scale <640\.0, ([^,]*), 480\.0>/),
+    heightScale: scalar(/scale <640\.0, ([^,]*), 480\.0>/),  // the field's, before the texture's
   };
 }
 
