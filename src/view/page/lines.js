@@ -113,15 +113,21 @@ function numberOf(kind, value, digits, compact = false) {
   return encode(Math.fround(value), inverse[kind], derive[kind], digits, compact);
 }
 
-// Three numbers that fit the columns, with fewer digits where nine do not fit.
+// Three numbers that fit the columns: where nine digits each do not, the longest number
+// gives up one digit at a time, so the others keep theirs.
 function triple(parts) {
-  for (let digits = 9; digits >= 1; digits--) {
+  const digits = [9, 9, 9];
+  const texts = (compact) => parts.map(([kind, value], i) => numberOf(kind, value, digits[i], compact));
+  for (;;) {
     for (const compact of [false, true]) {
-      const text = parts.map(([kind, value]) => numberOf(kind, value, digits, compact)).join(' ');
+      const text = texts(compact).join(' ');
       if (text.length <= NUMBER_COLUMNS) return text;
     }
+    const lengths = texts(true).map((t, i) => (digits[i] > 1 ? t.length : -1));
+    const widest = lengths.indexOf(Math.max(...lengths));
+    if (lengths[widest] < 0) throw new Error('the numbers do not fit their columns');
+    digits[widest]--;
   }
-  throw new Error('the numbers do not fit their columns');
 }
 
 const utf8Length = (s) => new TextEncoder().encode(s).length;
