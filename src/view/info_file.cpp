@@ -65,16 +65,18 @@ InfoReading readInfo(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path infoTarget(const std::filesystem::path& folder) {
+    // The working folder's entries by their names alone, as messages show them.
+    const auto entry = [&folder](const std::string& name) { return folder == "." ? std::filesystem::path(name) : folder / name; };
     std::error_code error;
     for (const char* name : {"info.txt", "INFO.TXT"}) {
-        if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error))) return folder / name;
+        if (std::filesystem::exists(std::filesystem::symlink_status(entry(name), error))) return entry(name);
     }
     std::string first;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (sameIgnoringCase(name, "info.txt") && (first.empty() || name < first)) first = name;
     }
-    return folder / (first.empty() ? std::string("info.txt") : first);
+    return entry(first.empty() ? std::string("info.txt") : first);
 }
 
 std::string saveInfo(const std::filesystem::path& folder, const std::string& text) {
@@ -84,7 +86,7 @@ std::string saveInfo(const std::filesystem::path& folder, const std::string& tex
         file.finishWriting();
         file.commit(true);
     } catch (const ReplacedFileFailure& failure) {
-        return std::string(failure.what()) + "; info.txt is unchanged";
+        return std::string(failure.what()) + "; nothing was saved";
     } catch (const std::bad_alloc&) {
         return "out of memory; info.txt is unchanged";
     }

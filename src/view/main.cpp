@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
             std::cout.flush();
             return std::cout ? done : badInput;
         case Job::usageError:
-            std::cerr << "tamrix-view: " << options.error << "\n"
-                      << usageText;
+            std::cerr << "tamrix-view: " << options.error << "\nTry 'tamrix-view --help' for more information.\n";
             return usageError;
         case Job::serve: break;
     }

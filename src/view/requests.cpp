@@ -46,9 +46,11 @@ Response failed(http::status status, const std::string& message) {
 // Only the loopback names with this server's port: a page of another site whose name was
 // made to lead to 127.0.0.1 sends its own name.
 bool allowedAuthority(std::string_view authority, const Served& served) {
-    const std::string port = ":" + std::to_string(served.port);
     const std::string given = lowercase(authority);
-    return given == "127.0.0.1" + port || given == "localhost" + port;
+    const std::size_t colon = given.rfind(':');
+    if (colon == std::string::npos || given.substr(colon + 1) != std::to_string(served.port)) return false;
+    const std::string_view name = std::string_view(given).substr(0, colon);
+    return name == "127.0.0.1" || name == "localhost";
 }
 
 bool allowedOrigin(const Request& request, const Served& served) {

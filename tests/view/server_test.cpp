@@ -2,6 +2,7 @@
 // on 127.0.0.1, ended by a signal or by the page's Done.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -46,6 +47,19 @@ std::string crlf(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
     return text;
+}
+
+// A limit on the program's address space; none where the address checker is built in,
+// which cannot run under one (the rest of the case still runs).
+std::optional<rlim_t> addressLimit(rlim_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    return std::nullopt;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return std::nullopt;
+#endif
+#endif
+    return bytes;
 }
 
 class ViewServer : public ::testing::Test {
@@ -196,13 +210,35 @@ TEST_F(ViewServer, SaveReplacesALinkNamedInfoTxtAndNeverWhatItLeadsTo) {
     EXPECT_EQ(elsewhere.read("kept.txt"), "not to be touched");
 }
 
-TEST_F(ViewServer, SaveReplacesTheFileTamrixsNameRulesFind) {
-    dir.write("INFO.TXT", "old");
-    RunningView view(dir.path(), {});
-    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(savedLines))).status, 200);
-    EXPECT_EQ(dir.read("INFO.TXT"), crlf(savedLines));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "info.txt")) &&
-                 !std::filesystem::equivalent(dir / "info.txt", dir / "INFO.TXT"));
+TEST(ViewServerNames, SaveReplacesTheFileTamrixsNameRulesFind) {
+    struct Case {
+        std::vector<std::string> present;  // entries named like info.txt, each holding "old"
+        std::string replaced;
+    };
+    const std::vector<Case> cases = {
+        {{}, "info.txt"},
+        {{"INFO.TXT"}, "INFO.TXT"},
+        {{"info.txt", "INFO.TXT"}, "info.txt"},
+        {{"iNFO.TXT", "Info.txt"}, "Info.txt"},  // the first in byte order
+        {{"Info.Txt", "INFO.TXT"}, "INFO.TXT"},  // capitals before the listing
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        putExampleField(dir);
+        for (const std::string& name : c.present) dir.write(name, "old");
+        RunningView view(dir.path(), {});
+        const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
+        EXPECT_EQ(reply.status, 200) << c.replaced << ": " << reply.body;
+        EXPECT_EQ(dir.read(c.replaced), crlf(savedLines)) << c.replaced;
+        std::set<std::string> expected = {"mandel.gif", "mandel.pot", c.replaced};
+        for (const std::string& name : c.present) {
+            expected.insert(name);
+            if (name != c.replaced) {
+                EXPECT_EQ(dir.read(name), "old") << name;
+            }
+        }
+        EXPECT_EQ(dir.entries(), expected);
+    }
 }
 
 TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
@@ -221,16 +257,42 @@ TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
     EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
 }
 
+// The folder made read-only: by its mode, or, for root, whom a mode does not stop, by a
+// read-only mount of it over itself.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
+        if (geteuid() != 0) {
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            made_ = true;
+            return;
+        }
+        if (::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+        mounted_ = true;
+        made_ = ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount(folder_.c_str());
+        if (geteuid() != 0) std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+    bool made() const { return made_; }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+    bool made_ = false;
+};
+
 TEST_F(ViewServer, AReadOnlyFolderIsSaidOnSave) {
-    if (geteuid() == 0) GTEST_SKIP() << "as root a folder's mode does not stop writes (the file-size case covers the failure)";
     dir.write("info.txt", "old");
+    const ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.made()) GTEST_SKIP() << "as root without the right to mount, no folder here is read-only to this test";
     RunningView view(dir.path(), {});
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_GE(reply.status, 500);
-    EXPECT_NE(reply.body.find("cannot be written"), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body, "{\"ok\":false,\"error\":\"cannot write info.txt: Read-only file system; nothing was saved\"}");
     EXPECT_EQ(dir.read("info.txt"), "old");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"info.txt", "mandel.gif", "mandel.pot"}));
 }
 
 TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
@@ -424,6 +486,7 @@ TEST_F(ViewServer, TheCommandLineAsTheOtherProgramsHaveIt) {
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("tamrix-view: ", 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with("\nTry 'tamrix-view --help' for more information.\n")) << outcome.err;
     }
 }
 
@@ -475,7 +538,7 @@ TEST_F(ViewServer, AFileTooLargeToReadIsRefusedUnread) {
     std::filesystem::resize_file(dir / "mandel.pot", 65u << 20);
     Limits limits;
     limits.separateErrors = true;
-    limits.addressSpace = rlim_t{256} << 20;
+    limits.addressSpace = addressLimit(rlim_t{256} << 20);
     const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("mandel.pot is too large: 65 MiB, more than 64 MiB"), std::string::npos) << outcome.err;
@@ -495,7 +558,7 @@ TEST_F(ViewServer, AFieldOf4000By4000PointsOpensInBoundedMemory) {
     dir.write("big.pot", makeGif({8000, 4000}));
     dir.write("big.gif", makeGif({4000, 4000}));
     Limits limits;
-    limits.addressSpace = rlim_t{512} << 20;
+    limits.addressSpace = addressLimit(rlim_t{512} << 20);
     RunningView view(dir.path(), {"--no-browser", "big"}, limits);
     ASSERT_NE(view.port(), 0) << view.firstLine();
     EXPECT_NE(exchange(view.port(), view.get("state")).body.find("\"field\":{\"width\":4000,\"height\":4000}"), std::string::npos);

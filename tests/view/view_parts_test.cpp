@@ -2,6 +2,7 @@
 // saved view must keep, the command line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ TEST(JsonText, ReadsOnlyAnObjectOfLines) {
 TEST(JsonText, NumbersNameTheSingleExactly) {
     for (const float value : {0.0f, 1.0f, -120.0f, 25.6f, 1.3f * (200000.0f / 258311.0f), 1e-30f, 3.4e38f, 1.17549435e-38f}) {
         const std::string text = jsonNumber(value);
-        EXPECT_EQ(std::stof(text), value) << text;
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
         EXPECT_EQ(text.find_first_of("infa"), std::string::npos) << text;
     }
     EXPECT_EQ(jsonNumber(25.6f), "25.6000004");
