@@ -23,9 +23,9 @@ std::string quotedName(const std::string& name) {
 // - the outer ring of cells, which 2.0 never drew, is cut off (in 3.7's grid units);
 // - 2.0 set the points 1/W and 1/H apart, 3.7 1/(W-1) and 1/(H-1): scaled back to 2.0's;
 // - a field under 4 points wide or high leaves no cell inside that ring: 2.0 drew none of it;
-// - a ray running along a grid line (no step across it) 2.0 traced through the cell above the
-//   line, 3.7 through either, by its rounding: the field moves down by far less than a pixel
-//   and far more than the rounding, so that such a ray falls above the line;
+// - a ray running along a grid line (its x or z step 0) 2.0 traced through the cell on the
+//   line's higher side, 3.7 through either, by its rounding: the field moves back by 1e-9 in
+//   x and z, far less than a pixel and far more than the rounding, so such a ray falls there;
 // - 2.0 read the image map 0.001 of a texel further along each axis;
 // - look_at keeps the right vector's side only when the old up, direction and right make a
 //   left-handed frame: a direction depth not above 0 turned it round, mirroring the picture.

@@ -79,16 +79,19 @@ std::optional<Command> converter() {
 
 std::optional<Command> povray() { return commandOf({"povray"}); }
 
-// The warnings in a POV-Ray log, one text each. POV-Ray writes "... Parse Warning: text",
-// "Warning: text", "Render Warning: text" or "Possible Parse Error: text", and carries a long
-// text on over lines that begin with one blank; the banner line "Warning Stream to
-// console..." is not a warning.
+// The warnings in a POV-Ray log (read whole, once POV-Ray has exited), one text each, its
+// blanks and line breaks each one blank. POV-Ray writes "... Parse Warning: text", "Warning:
+// text", "Render Warning: text" or "Possible Parse Error: text", and carries a long text on
+// over lines that begin with one blank; the banner line "Warning Stream to console..." is
+// not a warning. Its progress line is rewritten in place after carriage returns, which may
+// stand before any line: a line is what follows its last one.
 std::vector<std::string> warningsIn(const std::string& log) {
     std::vector<std::string> found;
     std::istringstream lines(log);
     bool inWarning = false;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (const std::size_t rewritten = line.rfind('\r'); rewritten != std::string::npos) line.erase(0, rewritten + 1);
         if (line.find("Warning:") != std::string::npos || line.find("Possible Parse Error") != std::string::npos) {
             found.push_back(line);
             inWarning = true;
@@ -97,6 +100,11 @@ std::vector<std::string> warningsIn(const std::string& log) {
         } else {
             inWarning = false;
         }
+    }
+    for (std::string& warning : found) {
+        std::istringstream text(warning);
+        warning.clear();
+        for (std::string word; text >> word;) warning += (warning.empty() ? "" : " ") + word;
     }
     return found;
 }
@@ -307,10 +315,10 @@ double mirrorAgreement(const Picture& mirrored, const Picture& picture) {
     return agreement(left, right);
 }
 
-// Runs the jobs side by side. A render spends most of its time waiting for POV-Ray's front
-// end rather than computing, so more run at once than there are cores.
+// Runs the jobs side by side, four at once: a render spends most of its time waiting for
+// POV-Ray's front end rather than computing, and each render runs threads of its own.
 void runAll(std::size_t count, const std::function<void(std::size_t)>& job) {
-    const std::size_t workers = std::min<std::size_t>(count, 8);
+    const std::size_t workers = std::min<std::size_t>(count, 4);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < workers; ++w)
