@@ -18,7 +18,6 @@ try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(url);
   await page.waitForSelector('#lines:not(:empty)');
-  const start = await page.evaluate(() => window.viewer.camera);
   const box = await page.locator('#view').boundingBox();
   const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
   const drag = async (dx, dy, options = {}) => {
@@ -29,6 +28,19 @@ try {
     await page.mouse.up({ button: options.button || 'left' });
     if (options.shift) await page.keyboard.up('Shift');
   };
+  // While the mouse drags, a coarser picture; once it rests, the full one.
+  await page.mouse.move(cx, cy);
+  await page.mouse.down();
+  await page.mouse.move(cx + 10, cy + 5);
+  await page.mouse.move(cx + 20, cy + 10);
+  await page.waitForTimeout(50);
+  const dragging = await page.evaluate(() => document.getElementById('view').width);
+  await page.mouse.up();
+  await page.waitForTimeout(500);
+  const resting = await page.evaluate(() => document.getElementById('view').width);
+  if (!(dragging < 640)) failures.push(`while dragging the picture is ${dragging} pixels wide`);
+  if (resting !== 640) failures.push(`at rest the picture is ${resting} pixels wide`);
+  const start = await page.evaluate(() => window.viewer.camera);
   await drag(-90, 25);                        // turn round the target, look further down
   const turned = await page.evaluate(() => window.viewer.camera);
   await drag(40, 30, { shift: true });        // move the target over the field
