@@ -8,6 +8,7 @@ import * as s from './support.mjs';
 
 const set = process.argv[2];
 s.requireTools();
+s.watchdog(800);
 
 const MIN_WITHIN = 0.999;     // share of pixels within 8/255 of 3.7's picture, every view
 const MAX_SILHOUETTE = 5;     // pixels that are background in one picture only

@@ -7,6 +7,7 @@ import path from 'node:path';
 import * as s from './support.mjs';
 
 s.requireTools();
+s.watchdog(300);
 
 const failures = [];
 const dir = s.scratch('tamrix-view-e2e-');

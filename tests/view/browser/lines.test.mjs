@@ -7,6 +7,7 @@ import path from 'node:path';
 import * as s from './support.mjs';
 
 s.requireTools({ povray: false });
+s.watchdog(400);
 
 const f = Math.fround;
 const depthOf = (distance) => f(1.3 * (f(distance) / 258311));

@@ -7,6 +7,7 @@ import path from 'node:path';
 import * as s from './support.mjs';
 
 s.requireTools({ povray: false });
+s.watchdog(300);
 
 // A GIF of one image, its pixels sent either as literal 9-bit codes with a clear code every
 // 250 (any decoder reads them) or through full LZW, which grows its codes to 12 bits.

@@ -59,9 +59,29 @@ export function scratch(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
+// Every server a test starts ends with the test, however it ends.
+const started = new Set();
+process.on('exit', () => {
+  for (const child of started) {
+    if (child.exitCode === null && child.signalCode === null) {
+      try { process.kill(child.pid, 'SIGTERM'); } catch { /* already gone */ }
+    }
+  }
+});
+
+// A test that takes longer than this is stopped and fails.
+export function watchdog(seconds) {
+  setTimeout(() => {
+    console.log(`FAILED: the test took more than ${seconds} s`);
+    process.exit(1);
+  }, seconds * 1000).unref();
+}
+
 // tamrix-view started in dir for name; resolves with its address once it prints it.
 export function startViewer(dir, name) {
   const child = spawn(programs.view, ['--no-browser', name], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  started.add(child);
+  child.on('exit', () => started.delete(child));
   let out = '', err = '';
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const url = new Promise((resolve, reject) => {
@@ -72,6 +92,7 @@ export function startViewer(dir, name) {
     });
     child.stderr.on('data', (chunk) => { err += chunk; });
     exited.then(({ code }) => reject(new Error(`tamrix-view ended (${code}) before its address: ${err}`)));
+    setTimeout(() => reject(new Error('tamrix-view printed no address within 30 s')), 30000).unref();
   });
   return {
     child, url, exited,
@@ -105,7 +126,7 @@ export async function pagePicture(browser, url, width, height) {
 }
 
 export function run(program, args, cwd) {
-  const result = spawnSync(program, args, { cwd, encoding: 'latin1' });
+  const result = spawnSync(program, args, { cwd, encoding: 'latin1', timeout: 300000 });
   if (result.status !== 0) {
     throw new Error(`${path.basename(program)} ${args.join(' ')}: status ${result.status}\n${result.stdout}\n${result.stderr}`);
   }
