@@ -42,8 +42,9 @@ export function heightPyramid(field) {
   let levels = 0;
   while ((Math.max(cw, ch) >> levels) > 8) levels++;
   const unit = 1 << levels;
-  const pw = Math.ceil(cw / unit) * unit;
-  const ph = Math.ceil(ch / unit) * unit;
+  // A field of one point across still gets a (padding) cell: textures cannot be empty.
+  const pw = Math.max(1, Math.ceil(cw / unit)) * unit;
+  const ph = Math.max(1, Math.ceil(ch / unit)) * unit;
   const heightAt = (x, z) => field.heights[(field.height - 1 - z) * field.width + x];
   // Padding cells hold an empty range (min above max): no ray enters them.
   let data = new Uint16Array(pw * ph * 2);
