@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const tamrix::ProgramArguments arguments = tamrix::programArguments(argc, argv);
+    const tamrix::ProgramArguments arguments(argc, argv);
     return tamrix::runProcess(arguments.view(), standardOutput);
 }

@@ -1,10 +1,12 @@
 // The narrow interface between the text files and the operating system. The rules live
 // above it: about names in file_names.cpp, blocks and lines in line_reading.cpp, the
-// appended file and failed writes in appended_file.cpp. An implementation of this
-// interface only makes the calls and says what the system's reason for a failure maps to.
-// One implementation per platform (os_file_posix.cpp, os_file_windows.cpp).
+// appended file and failed writes in appended_file.cpp, the file written whole or not at
+// all in replaced_file.cpp. An implementation of this interface only makes the calls and
+// says what the system's reason for a failure maps to. One implementation per platform
+// (os_file_posix.cpp, os_file_windows.cpp).
 //
-// Every call returns an OsStatus: empty on success, else the RunError of the reason.
+// Every call returns an OsStatus: empty on success, else the RunError of the reason; the
+// replaced file's calls, told in words, return a SystemStatus instead.
 // Interrupted calls are retried inside; they never come back as a failure.
 #pragma once
 

@@ -19,28 +19,21 @@ std::string utf8Of(const wchar_t* wide) {
     if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
     return text;
 }
-
-bool wideArguments(std::vector<std::string>& texts) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) return false;
-    for (int i = 1; i < count; ++i) texts.push_back(utf8Of(wide[i]));
-    ::LocalFree(wide);
-    return true;
-}
 #endif
 
 }  // namespace
 
-ProgramArguments programArguments(int argc, char** argv) {
-    ProgramArguments arguments;
+ProgramArguments::ProgramArguments(int argc, char** argv)
+    : view_(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)) {
 #ifdef _WIN32
-    if (!wideArguments(arguments.texts)) arguments.texts.clear();
-    else argc = 0;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return;  // the narrow ones, then
+    for (int i = 1; i < count; ++i) texts_.push_back(utf8Of(wide[i]));
+    ::LocalFree(wide);
+    for (const std::string& text : texts_) pointers_.push_back(text.c_str());
+    view_ = pointers_;
 #endif
-    for (int i = 1; i < argc; ++i) arguments.texts.emplace_back(argv[i] != nullptr ? argv[i] : "");
-    for (const std::string& text : arguments.texts) arguments.pointers.push_back(text.c_str());
-    return arguments;
 }
 
 }  // namespace tamrix

@@ -7,15 +7,19 @@
 
 namespace tamrix {
 
-// The arguments after the program's name, owned, with a view of them as C strings.
-struct ProgramArguments {
-    std::vector<std::string> texts;
-    std::vector<const char*> pointers;  // into texts
-    std::span<const char* const> view() const { return pointers; }
-};
+// The arguments after the program's name. On POSIX they are the bytes as given, seen in
+// place: nothing is allocated before the run can report running out of memory. On Windows
+// the narrow argv is in the ANSI code page, which cannot hold every name: the wide command
+// line is taken instead, converted to UTF-8.
+class ProgramArguments {
+public:
+    ProgramArguments(int argc, char** argv);
+    std::span<const char* const> view() const { return view_; }
 
-// On POSIX the bytes as given. On Windows the narrow argv is in the ANSI code page, which
-// cannot hold every name: the wide command line is taken instead, converted to UTF-8.
-ProgramArguments programArguments(int argc, char** argv);
+private:
+    std::vector<std::string> texts_;
+    std::vector<const char*> pointers_;  // into texts_
+    std::span<const char* const> view_;
+};
 
 }  // namespace tamrix

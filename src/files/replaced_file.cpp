@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 namespace tamrix {
 
@@ -38,10 +39,10 @@ ReplacedFile::ReplacedFile(std::filesystem::path target) : target_(std::move(tar
 void ReplacedFile::createNamed() {
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-        const std::filesystem::path name = temporaryName(target_, random);
+        std::filesystem::path name = temporaryName(target_, random);
         const os::SystemStatus created = os::createExclusive(name, handle_);
         if (!created.failed()) {
-            temporary_ = name;
+            temporary_ = std::move(name);  // no allocation, which could fail with the file made
             return;
         }
         if (!created.nameTaken || attempt == namesTried) fail(created);
@@ -92,10 +93,10 @@ void ReplacedFile::write(std::string_view bytes) {
 void ReplacedFile::nameTemporary() {
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-        const std::filesystem::path name = temporaryName(target_, random);
+        std::filesystem::path name = temporaryName(target_, random);
         const os::SystemStatus named = os::nameUnnamed(handle_, name);
         if (!named.failed()) {
-            temporary_ = name;
+            temporary_ = std::move(name);  // no allocation, which could fail with the file made
             return;
         }
         if (named.nameTaken && attempt < namesTried) continue;

@@ -55,14 +55,34 @@ void refuseOutput(const fs::path& output, const fs::path& scene, bool force) {
     if (!force) throw OutputFailure(textOf(output) + " exists; --force replaces it");
 }
 
+// Windows takes CON or NUL.gif for a device and C:x.gif for a file of another folder of
+// drive C: such names are refused as tamrix refuses them (elsewhere every name passes).
+void refuseDeviceNames(const OldScene& scene, const LineSource& lines) {
+    for (const std::string* name : {&scene.potName, &scene.gifName}) {
+        if (!os::nameAllowed(*name)) {
+            throw BadInput(lines.where(scene.firstLine) + "the scene names the file \"" + *name +
+                           "\", which is not a plain file name on this system (a device, a drive or a character it refuses)");
+        }
+    }
+}
+
 // The ray tracer reads the field's size from the pot file itself, so the images need not be
 // there yet; the scene names them in --images DIR, or alone.
-std::string convertScene(const Options& options, const OldScene& scene) {
+std::string convertScene(const Options& options, const OldScene& scene, const LineSource& lines) {
+    refuseDeviceNames(scene, lines);
     if (!options.images) return sceneV37(scene, {scene.potName, scene.gifName});
     // The names stay bytes, as the old scene has them: joined as text, not as paths.
     std::string folder = textOf(pathOf(*options.images));
     if (folder.back() != '/') folder += '/';
     return sceneV37(scene, {folder + scene.potName, folder + scene.gifName});
+}
+
+// POV-Ray 3.7 takes a backslash in a file name as itself, and has no way to write a double
+// quote there.
+void refuseImagesFolder(const Options& options) {
+    if (options.images && options.images->find('"') != std::string::npos) {
+        throw BadInput("--images \"" + *options.images + "\": a POV-Ray 3.7 scene cannot name a folder holding a double quote");
+    }
 }
 
 struct Output {
@@ -86,19 +106,20 @@ void writeAll(const std::vector<Output>& outputs, bool force) {
         files.push_back(std::move(file));
         if (os::endingSignalWaiting()) throw Interrupted{};
     }
-    std::vector<fs::path> created;
+    // Whatever could fail for want of memory comes before the first commit.
+    std::vector<char> existed(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code error;
+        existed[i] = fs::symlink_status(outputs[i].target, error).type() != fs::file_type::not_found;
+    }
+    std::size_t committed = 0;
     try {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            std::error_code error;
-            const bool existed = fs::symlink_status(outputs[i].target, error).type() != fs::file_type::not_found;
-            files[i]->commit(force);
-            if (!existed) created.push_back(outputs[i].target);
-        }
+        for (; committed < files.size(); ++committed) files[committed]->commit(force);
     } catch (...) {
         // A later output refused: the earlier new ones go again.
-        for (const fs::path& target : created) {
+        for (std::size_t i = 0; i < committed; ++i) {
             std::error_code ignored;
-            fs::remove(target, ignored);
+            if (!existed[i]) fs::remove(outputs[i].target, ignored);
         }
         throw;
     }
@@ -107,6 +128,7 @@ void writeAll(const std::vector<Output>& outputs, bool force) {
 int convertFile(const Options& options) {
     const fs::path scenePath = pathOf(options.scene);
     const fs::path output = options.output ? pathOf(*options.output) : defaultOutput(scenePath);
+    refuseImagesFolder(options);
     if (!options.allScenes) refuseOutput(output, scenePath, options.force);
 
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(scenePath), &std::fclose);
@@ -121,7 +143,7 @@ int convertFile(const Options& options) {
         if (options.allScenes) {
             const fs::path target = numberedOutput(output, reader.scenesRead());
             refuseOutput(target, scenePath, options.force);
-            outputs.push_back({target, convertScene(options, scene)});
+            outputs.push_back({target, convertScene(options, scene, lines)});
         } else {
             chosen = scene;
             if (reader.scenesRead() == options.sceneNumber) break;
@@ -133,7 +155,7 @@ int convertFile(const Options& options) {
                            (reader.scenesRead() == 1 ? " scene" : " scenes") + "; expected scene " +
                            std::to_string(options.sceneNumber) + " (--scene " + std::to_string(options.sceneNumber) + ")");
         }
-        outputs.push_back({output, convertScene(options, chosen)});
+        outputs.push_back({output, convertScene(options, chosen, lines)});
     }
     os::holdEndingSignals();
     try {
@@ -183,8 +205,6 @@ int runTool(const Options& options, std::ostream& out, std::ostream& errors) {
     }
     try {
         return convertFile(options);
-    } catch (const std::bad_alloc&) {
-        errors << "tamrix-pov37: out of memory\n";
     } catch (const std::runtime_error& failure) {  // bad input, an output refused, a file system failure
         errors << "tamrix-pov37: " << failure.what() << "\n";
     }

@@ -14,7 +14,8 @@ constexpr int done = 0;
 constexpr int badInput = 1;  // the input, the height field or the output refused
 constexpr int usage = 2;
 
-// Runs the job: help and version go to `out`, messages to `errors`.
+// Runs the job: help and version go to `out`, messages to `errors`. Memory that runs out
+// comes out as std::bad_alloc, for the caller to tell.
 int runTool(const Options& options, std::ostream& out, std::ostream& errors);
 
 // The default output of a scene file: beside it, its name without .pov followed by

@@ -1,6 +1,7 @@
 // tamrix-pov37: the command line to a job, the job to an exit status.
 #include <csignal>
 #include <iostream>
+#include <new>
 
 #include "files/program_arguments.h"
 #include "pov37/conversion.h"
@@ -12,8 +13,14 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const tamrix::ProgramArguments arguments = tamrix::programArguments(argc, argv);
-    const int status = tamrix::pov37::runTool(tamrix::pov37::parseOptions(arguments.view()), std::cout, std::cerr);
-    std::cout.flush();
-    return std::cout ? status : tamrix::pov37::badInput;
+    try {
+        const tamrix::ProgramArguments arguments(argc, argv);
+        const int status = tamrix::pov37::runTool(tamrix::pov37::parseOptions(arguments.view()), std::cout, std::cerr);
+        std::cout.flush();
+        return std::cout ? status : tamrix::pov37::badInput;
+    } catch (const std::bad_alloc&) {
+        // Caught, so that the stack unwinds and a temporary file is removed on the way.
+        std::cerr << "tamrix-pov37: out of memory\n";
+        return tamrix::pov37::badInput;
+    }
 }

@@ -4,20 +4,27 @@
 
 namespace tamrix::pov37 {
 
+// Every line within 79 columns, so that an 80-column terminal breaks no word.
 const char* const usageText =
-    "Usage: tamrix-pov37 [-o OUT.pov] [--scene N|all] [--images DIR] [--force] SCENE.pov\n"
-    "Writes the POV-Ray 3.7 scene that shows what POV-Ray 2.0 drew of a scene tamrix wrote.\n"
+    "Usage: tamrix-pov37 [-o OUT.pov] [--scene N|all] [--images DIR] [--force]\n"
+    "                    SCENE.pov\n"
+    "Writes the POV-Ray 3.7 scene that shows what POV-Ray 2.0 drew of a scene that\n"
+    "tamrix wrote.\n"
     "\n"
-    "  -o, --output OUT.pov  the scene to write (default: NAME-pov37.pov beside SCENE.pov)\n"
-    "      --scene N         convert the Nth scene of the file (1 is the first; default: the last)\n"
+    "  -o, --output OUT.pov  the scene to write\n"
+    "                        (default: NAME-pov37.pov beside SCENE.pov)\n"
+    "      --scene N         convert the Nth scene of the file\n"
+    "                        (1 is the first; default: the last)\n"
     "      --scene all       convert each scene, into OUT with -N before .pov\n"
-    "      --images DIR      the folder of the height field and its image (default: beside SCENE.pov)\n"
+    "      --images DIR      the folder of the height field and its image\n"
+    "                        (default: beside SCENE.pov)\n"
     "      --force           replace an existing OUT.pov\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
     "Then render it: povray +INAME-pov37.pov +ONAME.png +W640 +H480 -D\n"
-    "Exit status: 0 done, 1 bad input or a file that cannot be written, 2 a wrong command line.\n";
+    "Exit status: 0 done, 1 bad input or a file that cannot be written,\n"
+    "2 a wrong command line.\n";
 
 namespace {
 

@@ -22,19 +22,10 @@ int fail(const std::string& message) {
     return badInput;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The job the command line asks for, to its exit status.
+int runJob(int argc, char** argv) {
     using namespace tamrix::view;
-#ifdef SIGPIPE
-    // A closed standard output or a page gone mid-answer is a failed write, not the end.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-    // A file-size limit fails the save, which says so, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    const tamrix::ProgramArguments arguments = tamrix::programArguments(argc, argv);
+    const tamrix::ProgramArguments arguments(argc, argv);
     const Options options = parseOptions(arguments.view());
     switch (options.job) {
         case Job::help:
@@ -50,20 +41,35 @@ int main(int argc, char** argv) {
             return usageError;
         case Job::serve: break;
     }
+    auto loaded = loadField(".", options.name);
+    if (loaded.index() == 1) return fail(std::get<1>(loaded));
+    Served served;
+    served.field = std::move(std::get<0>(loaded));
+    served.folder = ".";
+    served.token = makeToken();
+    Server server(std::move(served), options.port);
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + server.token() + "/";
+    std::cout << address << std::endl;
+    if (options.openBrowser) openBrowser(address);
+    server.run();
+    return done;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A closed standard output or a page gone mid-answer is a failed write, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+    // A file-size limit fails the save, which says so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // Whatever fails, memory included, is said; the server leaves nothing behind.
     try {
-        auto loaded = loadField(".", options.name);
-        if (loaded.index() == 1) return fail(std::get<1>(loaded));
-        Served served;
-        served.field = std::move(std::get<0>(loaded));
-        served.folder = ".";
-        served.token = makeToken();
-        Server server(std::move(served), options.port);
-        const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + server.token() + "/";
-        std::cout << address << std::endl;
-        if (options.openBrowser) openBrowser(address);
-        server.run();
+        return runJob(argc, argv);
     } catch (const std::exception& failure) {
         return fail(failure.what());
     }
-    return done;
 }

@@ -1,8 +1,9 @@
 // The file written whole or not at all, on a real folder: what stands in it at each step.
 #include "files/replaced_file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/scratch.h"
 
@@ -112,9 +114,22 @@ TEST_P(TakenNameTable, IsRefusedWithoutReplaceAndLeftAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, TakenNameTable, ::testing::Values(TakenName{"a_file", [](const ScratchDir& d) { d.write("out.txt", "old"); }}, TakenName{"a_dangling_link", [](const ScratchDir& d) { fs::create_symlink("nowhere.txt", d / "out.txt"); }}, TakenName{"a_link_to_a_file", [](const ScratchDir& d) { d.write("elsewhere.txt", "old"); fs::create_symlink("elsewhere.txt", d / "out.txt"); }}),
+// Links need a right on Windows that a user seldom has.
+const std::vector<TakenName> takenNames = {
+    {"a_file", [](const ScratchDir& d) { d.write("out.txt", "old"); }},
+#ifndef _WIN32
+    {"a_dangling_link", [](const ScratchDir& d) { fs::create_symlink("nowhere.txt", d / "out.txt"); }},
+    {"a_link_to_a_file", [](const ScratchDir& d) {
+         d.write("elsewhere.txt", "old");
+         fs::create_symlink("elsewhere.txt", d / "out.txt");
+     }},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, TakenNameTable, ::testing::ValuesIn(takenNames),
                          [](const auto& info) { return std::string(info.param.label); });
 
+#ifndef _WIN32
 TEST_F(ReplacedFileTest, ReplaceTakesTheLinksPlaceAndNeverWritesWhereItLeads) {
     dir.write("elsewhere.txt", "keep me");
     fs::create_symlink("elsewhere.txt", target());
@@ -127,11 +142,19 @@ TEST_F(ReplacedFileTest, ReplaceTakesTheLinksPlaceAndNeverWritesWhereItLeads) {
     EXPECT_EQ(others(), std::set<std::string>{});
 }
 
+#endif
+
 // A rename would put a plain file where a folder or a FIFO was (as root, a device).
 TEST_F(ReplacedFileTest, ReplaceRefusesWhatIsNotAFile) {
+#ifdef _WIN32
+    for (const bool fifo : {false}) {
+#else
     for (const bool fifo : {false, true}) {
+#endif
         if (fifo) {
+#ifndef _WIN32
             ASSERT_EQ(mkfifo(target().c_str(), 0600), 0);
+#endif
         } else {
             fs::create_directory(target());
         }
@@ -156,7 +179,12 @@ TEST_F(ReplacedFileTest, AFailureNamesTheFileAndTheReason) {
         ReplacedFile file(dir / "missing" / "out.txt");
         ADD_FAILURE() << "made a file in a folder that does not exist";
     } catch (const ReplacedFileFailure& failure) {
-        EXPECT_EQ(std::string(failure.what()), "cannot write " + (dir / "missing" / "out.txt").generic_string() + ": No such file or directory");
+        const std::string shown = "cannot write " + (dir / "missing" / "out.txt").generic_string() + ": ";
+#ifdef _WIN32
+        EXPECT_EQ(std::string(failure.what()).rfind(shown, 0), 0u) << failure.what();  // the reason in the system's language
+#else
+        EXPECT_EQ(std::string(failure.what()), shown + "No such file or directory");
+#endif
     }
 }
 

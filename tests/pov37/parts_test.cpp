@@ -2,6 +2,7 @@
 // tracer reads, which file names are refused, the output names and the command line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "pov37/options.h"
 #include "pov37/scene_reader.h"
 #include "pov37/scene_tokens.h"
+#include "support/scratch.h"
 
 namespace tamrix::pov37 {
 namespace {
@@ -76,6 +78,43 @@ TEST(CommandLine, ReadsOptionsInAnyOrder) {
     EXPECT_EQ(parsed({"-"}).scene, "-");
     EXPECT_EQ(parsed({"--bad", "--version"}).job, Job::version);
     EXPECT_EQ(parsed({"--scene", "9999999999", "m.pov"}).job, Job::usageError);
+}
+
+}  // namespace
+}  // namespace tamrix::pov37
+
+namespace tamrix::pov37 {
+namespace {
+
+// Windows takes CON or NUL.gif for a device and C:x.gif for a file of another folder of
+// drive C: the tool refuses such image names there as tamrix refuses such scene names, and
+// takes them elsewhere, where they are plain names.
+TEST(ImageName, RefusesWhatWindowsTakesForADeviceOrADrive) {
+    const std::string scene = testing::readSourceFile("tests/golden/conversion-v2/ridge_01.pov");
+    const std::string given = "c:\\fractint\\ridge_01.gif";
+    ASSERT_NE(scene.find(given), std::string::npos);
+    for (const char* name : {"CON.gif", "nul.gif", "Com1.gif", "LPT9", "CONOUT$.gif", "C:x.gif"}) {
+        testing::ScratchDir dir;
+        std::string text = scene;
+        text.replace(text.find(given), given.size(), name);
+        dir.write("in.pov", text);
+        Options options;
+        options.scene = (dir / "in.pov").generic_string();
+        options.output = (dir / "out.pov").generic_string();
+        std::ostringstream out;
+        std::ostringstream errors;
+        const int status = runTool(options, out, errors);
+#ifdef _WIN32
+        EXPECT_EQ(status, badInput) << name;
+        EXPECT_NE(errors.str().find(":14: the scene names the file \"" + std::string(name) + "\", which is not a plain file name on this system"),
+                  std::string::npos)
+            << errors.str();
+        EXPECT_FALSE(dir.exists("out.pov")) << name;
+#else
+        EXPECT_EQ(status, done) << name << ": " << errors.str();
+        EXPECT_NE(dir.read("out.pov").find(std::string("gif \"") + name + "\""), std::string::npos) << name;
+#endif
+    }
 }
 
 }  // namespace

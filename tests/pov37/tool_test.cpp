@@ -2,7 +2,10 @@
 // as a process, its exit status, its messages and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +15,13 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pov37/run_tool.h"
+#include "support/system_call.h"
 #include "support/scratch.h"
 
 namespace tamrix {
@@ -233,6 +238,9 @@ TEST_F(Pov37, RefusesAWrongCommandLineWithStatus2) {
         {{"--scene", "last", "ridge_01.pov"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"last\""},
         {{"--scene", "2x", "ridge_01.pov"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"2x\""},
         {{"ridge_01.pov", "--images"}, "tamrix-pov37: the option --images needs a value"},
+        // Of several faults the first is told.
+        {{"--frobnicate", "--scene", "0", "ridge_01.pov", "fract.pov"}, "tamrix-pov37: unknown option \"--frobnicate\""},
+        {{"--scene", "0", "ridge_01.pov", "fract.pov", "--frobnicate"}, "tamrix-pov37: --scene takes a scene number (1 is the first) or \"all\", not \"0\""},
     };
     for (const UsageCase& usage : cases) {
         const ToolRun result = run(usage.arguments);
@@ -247,12 +255,30 @@ TEST_F(Pov37, ShowsHelpAndVersionOnStandardOutput) {
     for (const char* option : {"--help", "-h"}) {
         const ToolRun result = run({option, "--no-such-option"});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out.rfind("Usage: tamrix-pov37 [-o OUT.pov] [--scene N|all] [--images DIR] [--force] SCENE.pov\n", 0), 0u);
+        EXPECT_EQ(result.out.rfind("Usage: tamrix-pov37 [-o OUT.pov] [--scene N|all] [--images DIR] [--force]\n"
+                                   "                    SCENE.pov\n",
+                                   0),
+                  0u);
         EXPECT_EQ(result.err, "");
+        // An 80-column terminal breaks no line of it.
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
     }
     const ToolRun result = run({"--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "tamrix-pov37 " TAMRIX_VERSION "\n");
+}
+
+// Help that cannot be written is a failure, as any output that cannot be written.
+TEST_F(Pov37, FailsWhenTheHelpCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        testing::Limits limits;
+        limits.separateErrors = true;
+        limits.standardOutput = "/dev/full";
+        const ToolRun result = testing::run({TAMRIX_POV37, option}, dir.path(), limits);
+        EXPECT_TRUE(result.exited) << option;
+        EXPECT_EQ(result.status, 1) << option;
+    }
 }
 
 // "--" ends the options: a scene file whose name begins with a minus sign.
@@ -379,6 +405,261 @@ TEST_F(Pov37, NamesTheImagesInTheFolderGiven) {
     EXPECT_NE(scene.find("\"maps/ridge_01.pot\""), std::string::npos) << scene;
     EXPECT_NE(scene.find("\"maps/ridge_01.gif\""), std::string::npos) << scene;
 }
+
+// POV-Ray 3.7 takes a backslash in a file name as itself ("b\\s" would name "b\\s"), and
+// can write no double quote there.
+TEST_F(Pov37, NamesAFolderAsPovrayReadsIt) {
+    std::filesystem::create_directory(dir / "b\\s");
+    std::filesystem::rename(dir / "ridge_01.pot", dir / "b\\s/ridge_01.pot");
+    std::filesystem::rename(dir / "ridge_01.gif", dir / "b\\s/ridge_01.gif");
+    dir.write("ridge_01.pov", version2);
+    ToolRun result = run({"--images", "b\\s", "ridge_01.pov"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string scene = dir.read("ridge_01-pov37.pov");
+    EXPECT_NE(scene.find("\"b\\s/ridge_01.pot\""), std::string::npos) << scene;
+    EXPECT_NE(scene.find("\"b\\s/ridge_01.gif\""), std::string::npos) << scene;
+    if (const auto povray = testing::findOnPath("povray"); povray && !testing::underEmulator()) {
+        const ToolRun render = testing::run({povray->string(), "+Iridge_01-pov37.pov", "+Oridge.png", "+W16", "+H12", "-D"}, dir.path());
+        EXPECT_EQ(render.status, 0) << render.out;
+        EXPECT_EQ(render.out.find("Cannot find"), std::string::npos) << render.out;
+        EXPECT_TRUE(dir.exists("ridge.png"));
+    }
+
+    const auto before = dir.entries();
+    result = run({"--force", "--images", "my \"maps\"", "ridge_01.pov"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: --images \"my \"maps\"\": a POV-Ray 3.7 scene cannot name a folder holding a double quote\n");
+    EXPECT_EQ(dir.entries(), before);
+    EXPECT_EQ(dir.read("ridge_01-pov37.pov"), scene);
+}
+
+// --- Outputs all or none ------------------------------------------------------------------
+
+std::set<std::string> temporaryFiles(const ScratchDir& dir) {
+    std::set<std::string> names;
+    for (const std::string& name : dir.entries())
+        if (name.starts_with(".")) names.insert(name);
+    return names;
+}
+
+// A rename would put a plain file where a folder, a FIFO or (as root) a device was.
+TEST_F(Scenes, RefusesAnOutputThatIsNotAFileEvenWhenForced) {
+    namespace fs = std::filesystem;
+    struct Taken {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* name;  // the output whose name is taken
+    };
+    const std::vector<Taken> cases = {
+        {"the output", {"-o", "out.pov", "all.pov"}, "out.pov"},
+        {"a later output of --scene all", {"--scene", "all", "all.pov"}, "all-pov37-2.pov"},
+    };
+    for (const Taken& taken : cases) {
+        for (const auto kind : {fs::file_type::directory, fs::file_type::fifo, fs::file_type::character}) {
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(std::string(taken.label) + ", " + std::to_string(static_cast<int>(kind)) + (force ? ", --force" : ""));
+                if (kind == fs::file_type::fifo) {
+                    ASSERT_EQ(mkfifo((dir / taken.name).c_str(), 0600), 0);
+                } else if (kind == fs::file_type::character) {
+                    // A device of its own, as /dev/null is one (only the superuser may make it).
+                    if (mknod((dir / taken.name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+                } else {
+                    fs::create_directory(dir / taken.name);
+                }
+                const auto before = dir.entries();
+                std::vector<std::string> arguments = taken.arguments;
+                if (force) arguments.insert(arguments.begin(), "--force");
+                const ToolRun result = run(arguments);
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.err, "tamrix-pov37: " + std::string(taken.name) +
+                                          " is not a regular file; expected the name of a file to write (-o)\n");
+                EXPECT_EQ(dir.entries(), before);
+                EXPECT_EQ(fs::symlink_status(dir / taken.name).type(), kind);
+                std::filesystem::remove(dir / taken.name);
+            }
+        }
+    }
+}
+
+// With --scene all a later output may be the scene file itself.
+TEST_F(Scenes, NeverWritesTheInputAsALaterOutput) {
+    dir.write("x-2.pov", dir.read("all.pov"));
+    const auto before = dir.entries();
+    const ToolRun result = run({"--force", "--scene", "all", "-o", "x.pov", "x-2.pov"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: x-2.pov is the scene file itself; expected another output name (-o)\n");
+    EXPECT_EQ(dir.read("x-2.pov"), dir.read("all.pov"));
+    EXPECT_EQ(dir.entries(), before);
+}
+
+#ifdef __linux__
+// The words that start the tool under strace with `calls` traced and `injections` done.
+std::vector<std::string> tracedTool(const std::string& calls, const std::vector<std::string>& injections,
+                                    const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=" + calls};
+    for (const std::string& injection : injections) {
+        words.push_back("-e");
+        words.push_back("inject=" + injection);
+    }
+    words.push_back(TAMRIX_POV37);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+// The two ways to a temporary file, and the copy made where a file without a name cannot be
+// named: each gives the output, leaves nothing else, and a failed close of the output
+// (as NFS or a quota reports a failed write) fails the run and leaves nothing.
+TEST_F(Pov37, WritesTheOutputWholeOrNothingInEveryWay) {
+    if (!testing::haveStrace()) GTEST_SKIP() << "strace cannot trace here";
+    struct Way {
+        const char* label;
+        std::vector<std::string> injections;
+        const char* outputClose;  // which close call closes the output
+    };
+    const std::vector<Way> ways = {
+        {"a file without a name", {}, "1"},
+        {"a named temporary", {"openat:error=EOPNOTSUPP:when=2"}, "1"},
+        {"a copy, where the file without a name cannot be named", {"linkat:error=EXDEV"}, "2"},
+    };
+    dir.write("ridge_01.pov", version2);
+    const auto before = dir.entries();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.label);
+        testing::Limits limits;
+        limits.separateErrors = true;
+        ToolRun result = testing::run(tracedTool("openat,linkat,close", way.injections, {"ridge_01.pov"}), dir.path(), limits);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.read("ridge_01-pov37.pov"), readSourceFile("tests/pov37/golden/ridge_01-pov37.pov"));
+        EXPECT_EQ(temporaryFiles(dir), std::set<std::string>{});
+        std::filesystem::remove(dir / "ridge_01-pov37.pov");
+
+        std::vector<std::string> failedClose = way.injections;
+        failedClose.push_back(std::string("close:error=EIO:when=") + way.outputClose);
+        result = testing::run(tracedTool("openat,linkat,close", failedClose, {"ridge_01.pov"}), dir.path(), limits);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tamrix-pov37: cannot write ridge_01-pov37.pov: Input/output error\n");
+        EXPECT_EQ(dir.entries(), before);
+    }
+}
+
+#ifdef SYS_link
+struct SignalCase {
+    const char* label;
+    std::vector<long> calls;  // the signal comes once the run has been in these, in turn
+    bool allScenes;
+    int signal;
+    bool outputsStay;  // all outputs made (the signal came in the commits), else none
+};
+
+void PrintTo(const SignalCase& signalCase, std::ostream* out) { *out << signalCase.label; }
+
+class SignalTable : public Scenes, public ::testing::WithParamInterface<SignalCase> {};
+
+// Ending signals wait from the first temporary file to the last commit: one that comes while
+// the files are written ends the run with none of them, one during the commits once all are
+// there. Either way no temporary file stays, and the signal ends the run as it would have.
+// Those system calls are slowed, and the signal sent when the run is seen in them.
+TEST_P(SignalTable, LeavesAllOrNoneAndNoTemporaryFile) {
+    if (!testing::haveStrace() || !testing::systemCallsVisible()) GTEST_SKIP() << "strace or /proc cannot follow the run";
+    const SignalCase& signalCase = GetParam();
+    const auto before = dir.entries();
+    const std::vector<std::string> arguments =
+        signalCase.allScenes ? std::vector<std::string>{"--scene", "all", "all.pov"} : std::vector<std::string>{"all.pov"};
+    const std::vector<std::string> slowed = {"write:delay_enter=100000", "fsync:delay_enter=100000", "close:delay_enter=100000",
+                                             "link:delay_enter=100000"};
+    testing::Limits limits;
+    limits.separateErrors = true;
+    testing::Child tracer = testing::start(tracedTool("write,fsync,close,link", slowed, arguments), dir.path(), limits);
+    const pid_t tool = testing::tracedChild(tracer.pid, TAMRIX_POV37);
+    ASSERT_GT(tool, 0);
+    // A write counts only where it goes to a file of the folder, an output.
+    const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
+    for (const long call : signalCase.calls) {
+        ASSERT_TRUE(testing::waitForSystemCall(tool, [&](const testing::SystemCall& in) {
+            return in.number == call && (call != SYS_write || testing::descriptorTarget(tool, in.arguments[0]).starts_with(folder));
+        }));
+    }
+    kill(tool, signalCase.signal);
+    const ToolRun result = testing::finish(tracer);
+    EXPECT_EQ(result.status, -signalCase.signal) << result.err;
+    EXPECT_EQ(temporaryFiles(dir), std::set<std::string>{});
+    std::set<std::string> expected = before;
+    if (signalCase.outputsStay && signalCase.allScenes) {
+        for (const char* name : {"all-pov37-1.pov", "all-pov37-2.pov", "all-pov37-3.pov"}) expected.insert(name);
+    } else if (signalCase.outputsStay) {
+        expected.insert("all-pov37.pov");
+    }
+    EXPECT_EQ(dir.entries(), expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTable, ::testing::Values(
+    SignalCase{"TERM while the output is written", {SYS_write}, false, SIGTERM, false},
+    SignalCase{"INT while the output is written", {SYS_write}, false, SIGINT, false},
+    SignalCase{"KILL while the output is written", {SYS_write}, false, SIGKILL, false},
+    SignalCase{"TERM while the output goes to the disk", {SYS_fsync}, false, SIGTERM, true},
+    SignalCase{"TERM while the second of all is written", {SYS_fsync, SYS_close, SYS_fsync}, true, SIGTERM, false},
+    SignalCase{"HUP while the third of all is written", {SYS_fsync, SYS_close, SYS_fsync, SYS_close, SYS_fsync}, true, SIGHUP, false},
+    SignalCase{"TERM during the commits", {SYS_link}, true, SIGTERM, true},
+    SignalCase{"INT during the last commit", {SYS_link, SYS_link, SYS_link}, true, SIGINT, true}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+// clang-format on
+
+// An output's name taken between the look before the writing and the commit: the outputs
+// committed before it go again.
+TEST_F(Scenes, ARefusedCommitTakesBackTheOutputsBeforeIt) {
+    if (!testing::haveStrace() || !testing::systemCallsVisible()) GTEST_SKIP() << "strace or /proc cannot follow the run";
+    const auto before = dir.entries();
+    testing::Limits limits;
+    limits.separateErrors = true;
+    testing::Child tracer = testing::start(tracedTool("link", {"link:delay_enter=100000"}, {"--scene", "all", "all.pov"}), dir.path(), limits);
+    const pid_t tool = testing::tracedChild(tracer.pid, TAMRIX_POV37);
+    ASSERT_GT(tool, 0);
+    ASSERT_TRUE(testing::waitForSystemCall(tool, [](const testing::SystemCall& in) { return in.number == SYS_link; }));
+    dir.write("all-pov37-3.pov", "mine");
+    const ToolRun result = testing::finish(tracer);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tamrix-pov37: all-pov37-3.pov exists; --force replaces it\n");
+    std::set<std::string> expected = before;
+    expected.insert("all-pov37-3.pov");
+    EXPECT_EQ(dir.entries(), expected);
+    EXPECT_EQ(dir.read("all-pov37-3.pov"), "mine");
+}
+#endif  // SYS_link
+#endif  // __linux__
+
+#ifdef TAMRIX_POV37_FAILING_NEW
+// Memory that runs out at any allocation of a run: told, status 1, and nothing left; never
+// an abort that leaves a temporary file. The allocations are failed from each one on in
+// turn until the run has none left to fail.
+TEST_F(Scenes, RunningOutOfMemoryAnywhereIsToldAndLeavesNothing) {
+    if (testing::underEmulator()) GTEST_SKIP() << "the test program is not built for the emulator";
+    const auto before = dir.entries();
+    bool finished = false;
+    int failed = 0;
+    for (int allocation = 0; allocation < 100000 && !finished; ++allocation) {
+        testing::Limits limits;
+        limits.separateErrors = true;
+        limits.environment = {{"TAMRIX_FAIL_ALLOCATION", std::to_string(allocation)}};
+        const ToolRun result = testing::run({TAMRIX_POV37_FAILING_NEW, "--scene", "all", "all.pov"}, dir.path(), limits);
+        ASSERT_TRUE(result.exited) << "allocation " << allocation << ": ended by signal " << -result.status;
+        if (result.status == 0) {
+            finished = true;
+            break;
+        }
+        ++failed;
+        ASSERT_EQ(result.status, 1) << "allocation " << allocation << ": " << result.err;
+        ASSERT_EQ(result.err, "tamrix-pov37: out of memory\n") << "allocation " << allocation;
+        ASSERT_EQ(dir.entries(), before) << "allocation " << allocation;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(failed, 0);
+}
+#endif
 
 // --- A huge file ------------------------------------------------------------------------
 

@@ -447,7 +447,7 @@ TEST_F(ViewServer, ABrowserThatCannotBeStartedIsSaidAndTheAddressStillPrinted) {
     };
     const std::vector<Case> cases = {
         {"no opener on the path", "", true},
-        {"an opener that fails", "exit 3", true},
+        {"an opener that fails", "printf '%s\\n' \"$#\" \"$1\" > \"" + (bin / "called").string() + "\"; exit 3", true},
         {"an opener that works", "printf '%s\\n' \"$#\" \"$1\" > \"" + (bin / "called").string() + "\"", false},
     };
     for (const Case& c : cases) {
@@ -458,13 +458,18 @@ TEST_F(ViewServer, ABrowserThatCannotBeStartedIsSaidAndTheAddressStillPrinted) {
         RunningView view(dir.path(), {"mandel"}, limits);
         ASSERT_NE(view.port(), 0) << c.what;
         EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200) << c.what;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // An opener that ran has left its mark: then its ending has been seen a moment later.
+        for (int i = 0; i < 100 && !c.body.empty() && !bin.exists("called"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const Outcome outcome = view.end(SIGTERM);
         EXPECT_EQ(outcome.status, 0) << c.what;
         EXPECT_EQ(outcome.err.find("browser could not be started") != std::string::npos, c.said) << c.what << ": " << outcome.err;
-        if (!c.said) {
+        if (!c.body.empty()) {
             // The address reached the opener as one argument, through no command line.
-            EXPECT_EQ(bin.read("called"), "1\n" + view.firstLine());
+            EXPECT_EQ(bin.read("called"), "1\n" + view.firstLine()) << c.what;
+            std::filesystem::remove(bin / "called");
         }
     }
 }
