@@ -433,7 +433,7 @@ TEST_F(Pov20Reference, ANegativeEyeDistanceDrawsTheMirrorImage) {
 // smallest with a cell left, shows that the view sees where the field lies.
 TEST_F(Pov20Reference, AFieldWithNoCellInsideItsRingDrawsNothing) {
     const std::vector<Size> fields{{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 6}, {6, 2}, {3, 3}, {3, 6}, {6, 3}, {4, 4}};
-    // The field seen from above at a slant, filling the picture.
+    // A wide lens: the whole field in sight, whatever its size.
     const std::string info = withField(testing::readSourceFile(referenceFolder + "28/info.txt"), "small");
     std::vector<Render> renders(fields.size());
     runAll(fields.size(), [&](std::size_t i) {
