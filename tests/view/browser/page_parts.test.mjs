@@ -172,6 +172,24 @@ try {
   await shown.close();
   await refused.stop();
 
+
+  // A save the server refuses (info.txt is a folder here): its message is on the page, and
+  // Done stays off.
+  fs.rmSync(path.join(dir, 'info.txt'), { force: true });
+  fs.mkdirSync(path.join(dir, 'info.txt'));
+  const blocked = s.startViewer(dir, 'mandel');
+  const blockedPage = await browser.newPage();
+  await blockedPage.goto(await blocked.url);
+  await blockedPage.waitForSelector('#lines:not(:empty)');
+  await blockedPage.evaluate(() => { document.getElementById('message').className = ''; });
+  await blockedPage.click('#save');
+  await blockedPage.waitForSelector('#message.ok, #message.error');
+  const refusal = await blockedPage.textContent('#message');
+  if (!(await blockedPage.$('#message.error')) || refusal.trim() === '') failures.push('a refused save: the page says ' + JSON.stringify(refusal));
+  if (!(await blockedPage.isDisabled('#done'))) failures.push('a refused save: Done is on');
+  console.log('a refused save: ' + refusal);
+  await blockedPage.close();
+  await blocked.stop();
 } finally {
   await browser.close();
   s.removeTree(dir);
