@@ -1,7 +1,7 @@
 // The page's own modules as the browser runs them, served by tamrix-view: the GIF reader
 // on files the example does not cover (a local palette, an interlaced image, damaged data,
-// codes up to 12 bits), the pot's two bytes per point, and the line writer's number texts
-// and name rule.
+// codes up to 12 bits), the pot's two bytes per point, the line writer's number texts and
+// name rule; and a refused info.txt and a refused save said on the page.
 import fs from 'node:fs';
 import path from 'node:path';
 import * as s from './support.mjs';
