@@ -23,6 +23,7 @@ uniform highp sampler2D uImage;
 uniform ivec2 uField;          // W, H: points of the field
 uniform ivec2 uImageSize;
 uniform int uLevels;           // coarsest level of uBounds
+uniform vec2 uHeightRange;     // lowest and highest point of the field
 uniform vec2 uPicture;         // pixels of the picture
 uniform vec3 uEye, uDirection, uRight, uUp;
 uniform vec3 uScale;           // grid units per scene unit: W / 640, 65536 / h, H / 480
@@ -75,8 +76,9 @@ bool cellHit(int x, int z, vec3 o, vec3 d, float tmin, float tmax, inout float b
 // The nearest hit along o + t d (grid units, t in scene units) with tmin <= t <= tmax,
 // over the cells inside the clip box: points 1..W-2 and 1..H-2.
 bool trace(vec3 o, vec3 d, float tmin, float tmax, out float hit, out vec3 normal) {
-  vec3 lo = vec3(1.0, -1.0, 1.0);
-  vec3 hi = vec3(float(uField.x - 2), 65536.0, float(uField.y - 2));
+  // The box of the cells inside the clip box: a ray leaves it above the highest point.
+  vec3 lo = vec3(1.0, uHeightRange.x - 1.0, 1.0);
+  vec3 hi = vec3(float(uField.x - 2), uHeightRange.y + 1.0, float(uField.y - 2));
   vec3 inv = 1.0 / d;
   vec3 ta = (lo - o) * inv, tb = (hi - o) * inv;
   vec3 tnear = min(ta, tb), tfar = max(ta, tb);
@@ -250,6 +252,10 @@ export class Tracer {
     this.field = field;
     this.image = image;
     this.levels = pyramid.length - 1;
+    const top = pyramid[this.levels].data;
+    let low = 65535, high = 0;
+    for (let i = 0; i < top.length; i += 2) { low = Math.min(low, top[i]); high = Math.max(high, top[i + 1]); }
+    this.heightRange = low <= high ? [low, high] : [0, 0];
   }
 
   // Draws the camera's picture at the canvas's own size of pixels.
@@ -268,6 +274,7 @@ export class Tracer {
     gl.uniform2i(u.uField, this.field.width, this.field.height);
     gl.uniform2i(u.uImageSize, this.image.width, this.image.height);
     gl.uniform1i(u.uLevels, this.levels);
+    gl.uniform2f(u.uHeightRange, this.heightRange[0], this.heightRange[1]);
     gl.uniform2f(u.uPicture, width, height);
     gl.uniform3fv(u.uEye, rays.eye);
     gl.uniform3fv(u.uDirection, rays.forwardDepth);
