@@ -258,8 +258,9 @@ export class Tracer {
     this.heightRange = low <= high ? [low, high] : [0, 0];
   }
 
-  // Draws the camera's picture at the canvas's own size of pixels.
-  draw(camera) {
+  // Draws the camera's picture at the canvas's own size of pixels; with rows, only the
+  // band of rows [rows[0], rows[1]) counted from the bottom, the rest left as it was.
+  draw(camera, rows = null) {
     const gl = this.gl;
     const u = this.uniforms;
     const width = this.canvas.width, height = this.canvas.height;
@@ -288,7 +289,12 @@ export class Tracer {
     gl.uniform1f(u.uTexelOffset, this.texelOffset);
     gl.uniform1i(u.uBounces, this.bounces);
     gl.bindVertexArray(this.vao);
+    if (rows) {
+      gl.enable(gl.SCISSOR_TEST);
+      gl.scissor(0, rows[0], width, rows[1] - rows[0]);
+    }
     gl.drawArrays(gl.TRIANGLES, 0, 3);
+    gl.disable(gl.SCISSOR_TEST);
   }
 
   // Waits for the picture to be there.

@@ -8,6 +8,7 @@ import { sub, add, scale, dot, cross, length, normalize } from './camera.js';
 const WORLD_UP = [0, 1, 0];
 const COARSE = 4;          // the picture while dragging: a quarter of the pixels each way
 const REST_MS = 200;       // the view counts as resting this long after the last change
+const FRAME_MS = 40;       // drawing time per frame for the full picture
 
 export function defaultCamera() {
   return {
@@ -167,20 +168,48 @@ class Viewer {
     this.schedule();
   }
 
+  // The coarse picture in one go; the full one in bands of rows, as many a frame as fit
+  // FRAME_MS, so that a large field does not hold the page up. A change starts it anew.
   schedule() {
+    this.generation = (this.generation || 0) + 1;
     if (this.pending) return;
     this.pending = true;
-    requestAnimationFrame(() => {
-      this.pending = false;
-      const factor = this.coarse ? COARSE : 1;
-      const w = Math.max(1, Math.round(this.width / factor)), h = Math.max(1, Math.round(this.height / factor));
-      if (this.canvas.width !== w || this.canvas.height !== h) { this.canvas.width = w; this.canvas.height = h; }
+    requestAnimationFrame(() => this.drawSome());
+  }
+
+  drawSome() {
+    this.pending = false;
+    const factor = this.coarse ? COARSE : 1;
+    const w = Math.max(1, Math.round(this.width / factor)), h = Math.max(1, Math.round(this.height / factor));
+    if (this.canvas.width !== w || this.canvas.height !== h) { this.canvas.width = w; this.canvas.height = h; }
+    if (this.coarse) {
       this.tracer.draw(this.camera);
-      if (!this.coarse) {
-        this.tracer.finish();
-        document.title = 'tamrix-view: ' + this.state.name;
-      }
-    });
+      this.band = null;
+      return;
+    }
+    if (!this.band || this.band.generation !== this.generation) {
+      this.band = { generation: this.generation, next: h, rows: 16 };
+      document.title = 'tamrix-view: ' + this.state.name + ' (drawing)';
+    }
+    const band = this.band;
+    const start = performance.now();
+    while (band.next > 0) {
+      const bottom = Math.max(0, band.next - band.rows);
+      const t0 = performance.now();
+      this.tracer.draw(this.camera, [bottom, band.next]);
+      this.tracer.finish();
+      const spent = performance.now() - t0;
+      band.next = bottom;
+      // Rows per band from the last one's time: about a quarter of a frame's budget each.
+      band.rows = Math.max(1, Math.min(h, Math.round((band.rows * FRAME_MS) / 4 / Math.max(spent, 0.1))));
+      if (performance.now() - start > FRAME_MS) break;
+    }
+    if (band.next > 0) {
+      this.pending = true;
+      requestAnimationFrame(() => this.drawSome());
+    } else {
+      document.title = 'tamrix-view: ' + this.state.name;
+    }
   }
 
   bindMouse() {

@@ -68,8 +68,14 @@ try {
   const saved = fs.readFileSync(path.join(dir, 'info.txt'), 'latin1');
   if (saved !== shownLines.split('\n').join('\r\n') + '\r\n') failures.push('info.txt is not the lines the page shows');
 
-  // The saved view's picture, as the page draws it, before the program ends.
+  // The saved view's picture, as the page draws it, before the program ends; the page's own
+  // picture, drawn in bands once the view rests, is the same picture.
   const picture = await s.pagePicture(browser, url, 320, 240);
+  await s.waitForTitle(page, ['tamrix-view: mandel']);
+  const onPage = s.decodePng(await page.locator('#view').screenshot());
+  const alone = await s.pagePicture(browser, url, 640, 480);
+  const same = s.agreement(onPage, alone, 0);
+  if (same.within < 0.9999) failures.push(`the page's picture and the picture alone differ in ${(100 * (1 - same.within)).toFixed(3)}% of pixels`);
   await page.click('#done');
   const ended = await Promise.race([viewer.exited, new Promise((r) => setTimeout(() => r(null), 10000))]);
   if (!ended) { failures.push('Done did not end tamrix-view'); await viewer.stop(); }
