@@ -469,6 +469,7 @@ rlim_t limitLeaving(int free) {
 // Each output keeps its descriptor until its commit; with few descriptors left, those
 // written let theirs go, and the run goes on.
 TEST_F(Scenes, WritesAllWithFewDescriptorsLeft) {
+    if (testing::sanitized) GTEST_SKIP() << "the checkers' run-time needs descriptors of its own";
     std::string twelve;
     for (int i = 0; i < 4; ++i) twelve += dir.read("all.pov");
     dir.write("many.pov", twelve);
@@ -512,6 +513,7 @@ std::vector<std::string> tracedTool(const std::string& calls, const std::vector<
 // (as NFS or a quota reports a failed write) fails the run and leaves nothing.
 TEST_F(Pov37, WritesTheOutputWholeOrNothingInEveryWay) {
     if (!testing::haveStrace()) GTEST_SKIP() << "strace cannot trace here";
+    if (testing::sanitized) GTEST_SKIP() << "the checkers' run-time opens and closes files of its own, so the output's close is not the one counted";
     struct Way {
         const char* label;
         std::vector<std::string> injections;

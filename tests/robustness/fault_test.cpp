@@ -433,6 +433,7 @@ TEST(UnwritableScene, ASceneFileThatMayBeWrittenButNotReadGetsItsScene) {
 // info.txt or of the scene, and at last succeeds; every failure leaves the files as they
 // were, and no limit makes it end any other way.
 TEST(TooManyOpenFiles, EveryLimitEndsInAReportOrAWholeScene) {
+    if (testing::sanitized) GTEST_SKIP() << "the checkers' run-time needs descriptors of its own";
     for (const bool withEarlierScene : {true, false}) {
         SCOPED_TRACE(withEarlierScene ? "earlier scene present" : "no earlier scene");
         std::set<int> failedAt;

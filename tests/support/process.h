@@ -24,6 +24,16 @@
 
 namespace tamrix::testing {
 
+// A build with the address and undefined-behaviour checkers: their run-time opens files of
+// its own, and its check of a virtual call needs a spare descriptor (without one it reports
+// every such call as a fault), so a run with almost no descriptors left, or one that counts
+// the program's own calls to open and close, does not say what it says in a plain build.
+#ifdef TAMRIX_SANITIZED
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 struct Limits {
     std::optional<rlim_t> openFiles{};                               // RLIMIT_NOFILE
     std::optional<rlim_t> addressSpace{};                            // RLIMIT_AS
