@@ -395,6 +395,7 @@ TEST(UnwritableScene, DirectoryNotWritableForTheUser) {
 // last page is not brought in, and the run adds its scene as to any other file. As root the
 // case runs as nobody, since root may read anything.
 TEST(UnwritableScene, ASceneFileThatMayBeWrittenButNotReadGetsItsScene) {
+    if (testing::underEmulator()) GTEST_SKIP() << "a copy of the program started as another user runs without the emulator";
     std::vector<std::string> asUser;
     if (geteuid() == 0) {
         const auto setpriv = setprivProgram();
