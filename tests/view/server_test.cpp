@@ -319,6 +319,9 @@ TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
         {"a rebound name", "GET /" + token + "/state HTTP/1.1\r\nHost: evil.example\r\n" + close},
         {"another port", "GET /" + token + "/state HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + close},
         {"no host", "GET /" + token + "/state HTTP/1.1\r\n" + close},
+        {"a second host, of another site", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Host: evil.example:" + port + "\r\n" + close},
+        {"a second origin, of another site", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: http://127.0.0.1:" + port +
+                                                 "\r\nOrigin: http://evil.example\r\n" + close},
         {"another origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" + close},
         {"a null origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: null\r\n" + close},
         {"an https origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: https://127.0.0.1:" + port + "\r\n" + close},
@@ -406,7 +409,7 @@ TEST_F(ViewServer, ManyConnectionsAtOnceCannotKeepThePageOut) {
 }
 
 TEST_F(ViewServer, EndsWithStatusZeroOnInterruptTerminateOrDone) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         RunningView view(dir.path(), {});
         ASSERT_NE(view.port(), 0);
         const Outcome outcome = view.end(signal);
@@ -557,6 +560,154 @@ TEST_F(ViewServer, AnUnreadableFileIsRefused) {
     const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("mandel.gif cannot be read"), std::string::npos) << outcome.err;
+}
+
+// A chunked body's framing, which the body limit does not count, sent without end by
+// whoever reaches the port, token or not.
+TEST_F(ViewServer, AChunkedBodyCannotGrowTheServerWithoutEnd) {
+    struct Case {
+        const char* what;
+        std::string start;  // after the headers; then blocks of `filler` without end
+        std::string filler;
+    };
+    std::string trailer;
+    for (int i = 0; i < 1000; ++i) trailer += "X-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+    const std::vector<Case> cases = {
+        {"a chunk extension", "1;", std::string(1 << 20, 'a')},
+        {"trailers", "1\r\na\r\n0\r\n", trailer},
+    };
+    Limits limits;
+    limits.addressSpace = addressLimit(rlim_t{256} << 20);
+    RunningView view(dir.path(), {}, limits);
+    ASSERT_NE(view.port(), 0);
+    for (const Case& c : cases) {
+        const int socket = connectTo(view.port());
+        ASSERT_GE(socket, 0);
+        ASSERT_TRUE(sendAll(socket, "POST /state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(view.port()) +
+                                        "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + c.start));
+        // Until the server answers, or 512 MiB: twice what it may take in all.
+        std::size_t sent = 0;
+        for (; sent < (std::size_t{512} << 20); sent += c.filler.size()) {
+            pollfd wait{socket, POLLIN, 0};
+            if (::poll(&wait, 1, 0) > 0 || !sendAll(socket, c.filler)) break;
+        }
+        std::string raw;
+        readToEnd(socket, raw, 20);
+        ::close(socket);
+        EXPECT_EQ(parseReply(raw).status, 413) << c.what << ", after " << (sent >> 20) << " MiB";
+    }
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    const Outcome outcome = view.end(SIGTERM);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// tamrix reads a FIFO as its bytes come; the server, one thread for every page, must not
+// wait on one, nor on a link to one.
+TEST_F(ViewServer, AFifoNamedInfoTxtIsNotWaitedFor) {
+    for (const bool linked : {false, true}) {
+        ScratchDir caseDir;
+        putExampleField(caseDir);
+        ScratchDir elsewhere;
+        const std::filesystem::path fifo = linked ? elsewhere / "fifo" : caseDir / "info.txt";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (linked) std::filesystem::create_symlink(fifo, caseDir / "info.txt");
+        RunningView view(caseDir.path(), {});
+        const HttpReply state = exchange(view.port(), view.get("state"));
+        EXPECT_EQ(state.status, 200) << linked;
+        EXPECT_NE(state.body.find(R"j("info":null,"message":"info.txt is not a file but a FIFO, a device or a socket: it is not read")j"),
+                  std::string::npos)
+            << state.body;
+        // A save replaces a link, as any link, and refuses to replace the FIFO itself.
+        const HttpReply saved = exchange(view.port(), view.post("save", linesBody(savedLines)));
+        if (linked) {
+            EXPECT_EQ(saved.status, 200) << saved.body;
+            EXPECT_EQ(caseDir.read("info.txt"), crlf(savedLines));
+        } else {
+            EXPECT_GE(saved.status, 500) << saved.body;
+            EXPECT_NE(saved.body.find("nothing was saved"), std::string::npos) << saved.body;
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_EQ(exchange(view.port(), view.get("")).status, 200);
+        const Outcome outcome = view.end(SIGTERM);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+    }
+}
+
+// An address that reached nobody: said, status 1, instead of a server nobody can find.
+TEST_F(ViewServer, AnAddressThatCannotBePrintedIsSaid) {
+    Limits limits;
+    limits.closedOutput = true;
+    limits.separateErrors = true;
+    Child child = start({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
+    // Should it serve on regardless, it is ended after a minute and the case fails.
+    int wstatus = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = ::waitpid(child.pid, &wstatus, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) ::kill(child.pid, SIGKILL);
+    Outcome outcome = finish(child);
+    if (ended != 0) {
+        outcome.exited = WIFEXITED(wstatus);
+        outcome.status = outcome.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    }
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tamrix-view: the page's address could not be written to standard output\n");
+}
+
+// What the browser is started with: the signals as a shell leaves them, not the ignored
+// SIGPIPE and SIGXFSZ the server runs with.
+TEST_F(ViewServer, TheBrowserStartsWithTheSignalsAtTheirDefault) {
+    ScratchDir bin;
+    bin.write("xdg-open", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk):' /proc/self/status > \"" + (bin / "signals").string() + ".new\"\nmv \"" +
+                              (bin / "signals").string() + ".new\" \"" + (bin / "signals").string() + "\"\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    Limits limits;
+    limits.environment = {{"PATH", bin.path().string() + ":/usr/bin:/bin"}};
+    RunningView view(dir.path(), {"mandel"}, limits);
+    ASSERT_NE(view.port(), 0);
+    for (int i = 0; i < 300 && !bin.exists("signals"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string signals = bin.read("signals");
+    view.end(SIGTERM);
+    const auto mask = [&signals](const std::string& name) {
+        const std::size_t at = signals.find(name + ":");
+        return at == std::string::npos ? ~0ull : std::stoull(signals.substr(at + name.size() + 1), nullptr, 16);
+    };
+    const auto bit = [](int signal) { return 1ull << (signal - 1); };
+    EXPECT_EQ(mask("SigIgn") & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u) << signals;
+    EXPECT_EQ(mask("SigBlk"), 0u) << signals;
+}
+
+// The field's bytes, asked for by every connection there may be at once and read by none
+// of them for a while: held once, not once for each.
+TEST_F(ViewServer, TheFieldIsSentToManyConnectionsAtOnceInBoundedMemory) {
+    dir.write("big.pot", makeGif({8000, 4000}));
+    dir.write("big.gif", makeGif({4000, 4000}));
+    const std::uintmax_t potSize = std::filesystem::file_size(dir / "big.pot");
+    Limits limits;
+    limits.addressSpace = addressLimit(rlim_t{512} << 20);
+    RunningView view(dir.path(), {"--no-browser", "big"}, limits);
+    ASSERT_NE(view.port(), 0) << view.firstLine();
+    // As many as may be open at once, with room for the one that asks for the state.
+    std::vector<int> readers;
+    for (int i = 0; i < 31; ++i) {
+        const int socket = connectTo(view.port());
+        ASSERT_GE(socket, 0);
+        ASSERT_TRUE(sendAll(socket, view.get("field.pot")));
+        readers.push_back(socket);
+    }
+    // Every request has been taken up once this later one is answered.
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    for (const int socket : readers) {
+        std::string raw;
+        readToEnd(socket, raw, 60);
+        ::close(socket);
+        EXPECT_EQ(parseReply(raw).body.size(), potSize);
+    }
+    const Outcome outcome = view.end(SIGTERM);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
 TEST_F(ViewServer, AFieldOf4000By4000PointsOpensInBoundedMemory) {
