@@ -14,6 +14,7 @@
 #include "support/scratch.h"
 #include "view/server_client.h"
 #include "view/server_gif.h"
+#include "view/server_other_site.h"
 #include "view/server_program.h"
 
 namespace tamrix::testing {
@@ -357,6 +358,92 @@ TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
                                         "\r\nOrigin: http://localhost:" + port + "\r\n" + close)
                   .status,
               200);
+}
+
+// What a page of another site can do in a real browser against the running program, with
+// the token (as if it had leaked) and without: save a view, end it, read the state, the
+// field or the page. The page is served by a second server on 127.0.0.1, so that the
+// browser treats the program as a site of the same network, the least guarded case.
+TEST_F(ViewServer, APageOfAnotherSiteInABrowserCanNeitherSaveNorReadNorEnd) {
+    const auto browser = findOnPath("chromium");
+    if (!browser) GTEST_SKIP() << "no chromium on the path for the browser's cases";
+    RunningView view(dir.path(), {});
+    ASSERT_NE(view.port(), 0);
+    const std::string lines = linesBody(savedLines);
+    std::string quoted;  // the save's body as a JavaScript string
+    for (const char c : lines) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    const std::string script = R"js(
+const out = {};
+const attempt = async (name, step) => { try { out[name] = await step(); } catch (e) { out[name] = "refused"; } };
+const read = async (reply) => "read:" + reply.status + ":" + (await reply.text()).slice(0, 60);
+const settled = (start) => new Promise((done) => { start(done); setTimeout(() => done("no answer"), 5000); });
+(async () => {
+  for (const [tag, base] of [["token", VIEW + TOKEN + "/"], ["none", VIEW]]) {
+    for (const path of ["", "state", "field.pot", "field.gif"]) {
+      await attempt("fetch " + path + " " + tag, async () => read(await fetch(base + path)));
+      await attempt("xhr " + path + " " + tag, () => new Promise((ok, no) => {
+        const x = new XMLHttpRequest(); x.open("GET", base + path);
+        x.onload = () => ok("read:" + x.status + ":" + x.responseText.slice(0, 60)); x.onerror = no; x.send(); }));
+    }
+    await attempt("fetch save json " + tag, async () => read(await fetch(base + "save",
+      {method: "POST", headers: {"Content-Type": "application/json"}, body: LINES})));
+    await attempt("fetch save no-cors " + tag, async () => { await fetch(base + "save",
+      {method: "POST", mode: "no-cors", headers: {"Content-Type": "text/plain"}, body: LINES}); return "sent, opaque"; });
+    await attempt("fetch done no-cors " + tag, async () => { await fetch(base + "done",
+      {method: "POST", mode: "no-cors", body: "{}"}); return "sent, opaque"; });
+    await attempt("script state " + tag, () => settled((done) => {
+      const s = document.createElement("script"); s.src = base + "state";
+      s.onload = () => done("ran"); s.onerror = () => done("refused"); document.body.append(s); }));
+    await attempt("img field.gif " + tag, () => settled((done) => {
+      const i = new Image();
+      i.onload = () => { const c = document.createElement("canvas"); const g = c.getContext("2d"); g.drawImage(i, 0, 0);
+        try { g.getImageData(0, 0, 1, 1); done("read:pixels"); } catch (e) { done("shown, not read"); } };
+      i.onerror = () => done("refused"); i.src = base + "field.gif"; }));
+    for (const target of ["save", "done"]) {
+      await attempt("form " + target + " " + tag, () => settled((done) => {
+        const frame = document.createElement("iframe"); frame.name = "sink-" + target + "-" + tag; document.body.append(frame);
+        const form = document.createElement("form"); form.method = "POST"; form.enctype = "text/plain";
+        form.action = base + target; form.target = frame.name;
+        const field = document.createElement("input"); field.name = LINES.slice(0, -1) + ',"x":"'; field.value = '"}';
+        form.append(field); document.body.append(form); frame.onload = () => done("sent"); form.submit(); }));
+    }
+  }
+  await fetch("/report", {method: "POST", body: JSON.stringify(out)});
+})();
+)js";
+    const std::string page = "<!doctype html><title>another site</title><body><script>const VIEW = \"http://127.0.0.1:" +
+                             std::to_string(view.port()) + "/\", TOKEN = \"" + view.token() + "\", LINES = \"" + quoted + "\";" +
+                             script + "</script>";
+    OtherSite other(page);
+    ASSERT_NE(other.port(), 0);
+    ScratchDir profile;
+    std::vector<std::string> command = {browser->string(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                        "--no-first-run", "--user-data-dir=" + profile.path().string()};
+    if (geteuid() == 0) command.push_back("--no-sandbox");
+    command.push_back("http://127.0.0.1:" + std::to_string(other.port()) + "/page");
+    Limits limits;
+    limits.separateErrors = true;
+    Child chromium = start(command, profile.path(), limits);
+    const std::optional<std::string> report = other.report(120);
+    ::kill(chromium.pid, SIGTERM);
+    finish(chromium);
+    ASSERT_TRUE(report) << "the page of the other site sent no report";
+    // Every attempt was made, and none read a byte of the program's answers.
+    for (const std::string tag : {"token", "none"}) {
+        for (const std::string name : {"fetch  ", "fetch state ", "fetch field.pot ", "xhr state ", "fetch save json ",
+                                       "fetch save no-cors ", "script state ", "img field.gif ", "form save ", "form done "}) {
+            EXPECT_NE(report->find("\"" + name + tag + "\":"), std::string::npos) << name << tag << ": " << *report;
+        }
+    }
+    EXPECT_EQ(report->find("read:"), std::string::npos) << *report;
+    EXPECT_EQ(report->find("\"script state token\":\"ran\""), std::string::npos) << *report;
+    // Nothing saved, not ended, the page's own requests still served.
+    EXPECT_FALSE(dir.exists("info.txt"));
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    EXPECT_EQ(exchange(view.port(), view.post("save", lines)).status, 200);
+    const Outcome outcome = view.end(SIGTERM);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
 TEST_F(ViewServer, BoundsTheSizeOfARequest) {
