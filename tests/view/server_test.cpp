@@ -628,6 +628,38 @@ TEST_F(ViewServer, RefusesAFieldItCannotServe) {
     }
 }
 
+// NAME.pot in any letter case names the field NAME; files whose names differ from NAME.pot
+// and NAME.gif in letter case alone are pointed out, since the scene will name them so.
+TEST(ViewServerNames, TheFieldsNameInOtherLettersIsTakenOrPointedOut) {
+    struct Case {
+        std::string files;  // NAME of NAME.pot and NAME.gif, or MANDEL for MANDEL.POT and MANDEL.GIF
+        std::string given;
+        std::string said;  // on standard error; empty: served
+    };
+    const std::vector<Case> cases = {
+        {"mandel", "mandel.POT", ""},
+        {"mandel", "mandel.Pot", ""},
+        {"MANDEL", "MANDEL.POT", "MANDEL.pot is not in this folder (MANDEL.POT is: rename it MANDEL.pot, the name the scene will give POV-Ray)"},
+        {"MANDEL", "mandel", "mandel.pot is not in this folder (MANDEL.POT is: rename it mandel.pot, the name the scene will give POV-Ray)"},
+        {"other", "mandel", "mandel.pot is not in this folder\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const bool capitals = c.files == "MANDEL";
+        dir.write(c.files + (capitals ? ".POT" : ".pot"), readSourceFile("examples/mandel.pot"));
+        dir.write(c.files + (capitals ? ".GIF" : ".gif"), readSourceFile("examples/mandel.gif"));
+        RunningView view(dir.path(), {"--no-browser", c.given});
+        const Outcome outcome = view.end(c.said.empty() ? SIGTERM : 0);
+        if (c.said.empty()) {
+            EXPECT_EQ(outcome.status, 0) << c.given << ": " << outcome.err;
+            EXPECT_EQ(view.port() != 0, true) << c.given;
+        } else {
+            EXPECT_EQ(outcome.status, 1) << c.given;
+            EXPECT_NE(outcome.err.find(c.said), std::string::npos) << c.given << ": " << outcome.err;
+        }
+    }
+}
+
 TEST_F(ViewServer, AFileTooLargeToReadIsRefusedUnread) {
     // 65 MiB of nothing, made sparse: refused by its size, never read.
     std::filesystem::resize_file(dir / "mandel.pot", 65u << 20);
