@@ -258,6 +258,38 @@ TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
     EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
 }
 
+// A disk that is full for real: a small memory file system, filled, where mounting is allowed.
+TEST(ViewServerDisk, AFullDiskIsSaidOnSaveAndInfoTxtIsUnchanged) {
+    ScratchDir dir;
+    if (geteuid() != 0 || ::mount("tamrix-full", dir.path().c_str(), "tmpfs", 0, "size=128k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here to fill";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{dir.path()};
+    putExampleField(dir);
+    dir.write("info.txt", "old");
+    {
+        std::ofstream filler(dir / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    RunningView view(dir.path(), {});
+    ASSERT_NE(view.port(), 0);
+    const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "{\"ok\":false,\"error\":\"cannot write info.txt: No space left on device; nothing was saved\"}");
+    EXPECT_EQ(dir.read("info.txt"), "old");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"filler", "info.txt", "mandel.gif", "mandel.pot"}));
+    // Room made, the same save goes through.
+    std::filesystem::remove(dir / "filler");
+    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(savedLines))).status, 200);
+    EXPECT_EQ(dir.read("info.txt"), crlf(savedLines));
+    EXPECT_EQ(view.end(SIGTERM).status, 0);
+}
+
 // The folder made read-only: by its mode, or, for root, whom a mode does not stop, by a
 // read-only mount of it over itself.
 class ReadOnlyFolder {
