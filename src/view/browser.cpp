@@ -55,7 +55,10 @@ void openBrowser(const std::string& address) {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaulted);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own: the Ctrl-C that ends this program in its terminal does not
+    // reach a browser it started, which the user goes on using.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t child = -1;
     const int error = posix_spawnp(&child, "xdg-open", nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);

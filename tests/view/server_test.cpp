@@ -831,6 +831,37 @@ TEST_F(ViewServer, TheBrowserStartsWithTheSignalsAtTheirDefault) {
     EXPECT_EQ(mask("SigBlk"), 0u) << signals;
 }
 
+// A Ctrl-C in the terminal goes to the whole foreground process group: it ends the program,
+// not the browser the program started, which the user goes on using.
+TEST_F(ViewServer, ACtrlCEndsTheProgramAndNotTheBrowserItStarted) {
+    const auto setsid = findOnPath("setsid");
+    if (!setsid) GTEST_SKIP() << "no setsid to give the program a process group of its own, as a shell does";
+    ScratchDir bin;
+    const std::string mark = (bin / "interrupted").string();
+    const std::string pid = (bin / "pid").string();
+    // A browser that keeps running, and marks an interrupt that reaches it; its output away
+    // from the program's, whose end is read to the last byte.
+    bin.write("xdg-open", "#!/bin/sh\nexec > /dev/null 2>&1\ntrap 'echo > \"" + mark + "\"; exit 130' INT\necho $$ > \"" + pid + ".new\"\nmv \"" + pid +
+                              ".new\" \"" + pid + "\"\nwhile :; do sleep 1; done\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    Limits limits;
+    limits.environment = {{"PATH", bin.path().string() + ":/usr/bin:/bin"}};
+    // setsid execs the program itself: the program leads its group, as a shell's job does.
+    RunningView view(dir.path(), {"mandel"}, limits, setsid->string());
+    ASSERT_NE(view.port(), 0);
+    for (int i = 0; i < 300 && !bin.exists("pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(bin.exists("pid"));
+    const pid_t browser = std::stoi(bin.read("pid"));
+    ::kill(-view.pid(), SIGINT);
+    const Outcome outcome = view.end();
+    EXPECT_EQ(outcome.status, 0);
+    // The browser, had the interrupt reached it, has marked it by the time it is asked to end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::kill(browser, 0), 0) << "the browser was ended with the program";
+    ::kill(browser, SIGKILL);
+    EXPECT_FALSE(bin.exists("interrupted"));
+}
+
 // The field's bytes, asked for by every connection there may be at once and read by none
 // of them for a while: held once, not once for each.
 TEST_F(ViewServer, TheFieldIsSentToManyConnectionsAtOnceInBoundedMemory) {
