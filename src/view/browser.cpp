@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +41,28 @@ void openBrowser(const std::string& address) {
     std::string program = "xdg-open";
     std::string argument = address;
     char* argv[] = {program.data(), argument.data(), nullptr};
+    // The opener and the browser it starts get the signals as a shell gives them: not the
+    // ignored SIGPIPE and SIGXFSZ of this program, nor its mask.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaulted;
+    sigemptyset(&defaulted);
+    sigaddset(&defaulted, SIGPIPE);
+#ifdef SIGXFSZ
+    sigaddset(&defaulted, SIGXFSZ);
+#endif
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaulted);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    // A process group of its own: the Ctrl-C that ends this program in its terminal does not
+    // reach a browser it started, which the user goes on using.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t child = -1;
-    if (const int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+    const int error = posix_spawnp(&child, "xdg-open", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
         sayNotOpened(std::string("xdg-open: ") + std::strerror(error));
         return;
     }

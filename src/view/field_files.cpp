@@ -7,11 +7,32 @@ namespace tamrix::view {
 
 namespace {
 
+// Where the folder holds the name in other letters (MANDEL.POT for mandel.pot), the hint
+// to rename it: the scene names the file as line 1 of info.txt does, and POV-Ray opens
+// exactly that name where letter case counts.
+std::string otherCase(const std::filesystem::path& path, const std::string& name) {
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    std::error_code error;
+    std::string found;
+    for (std::filesystem::directory_iterator entry(path.parent_path().empty() ? "." : path.parent_path(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::u8string utf8 = entry->path().filename().u8string();
+        const std::string entryName(utf8.begin(), utf8.end());
+        if (lower(entryName) == lower(name) && (found.empty() || entryName < found)) found = entryName;
+    }
+    if (found.empty()) return {};
+    return " (" + found + " is: rename it " + name + ", the name the scene will give POV-Ray)";
+}
+
 // Reads the file's bytes, at most maxFileBytes of them; else says why they cannot be had.
 std::string readBounded(const std::filesystem::path& path, const std::string& name, std::string& bytes) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) return name + " is not in this folder";
+    if (!std::filesystem::exists(status)) return name + " is not in this folder" + otherCase(path, name);
     if (!std::filesystem::is_regular_file(status)) return name + " is not a plain file";
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return name + " cannot be read: " + error.message();

@@ -26,13 +26,18 @@ class Connection;
 }  // namespace
 
 struct Server::Parts {
-    Parts(Served servedField, Limits chosen) : served(std::move(servedField)), limits(chosen) {}
+    Parts(Served servedField, Limits chosen) : served(std::move(servedField)), limits(chosen) {
+#ifdef SIGHUP
+        signals.add(SIGHUP);
+#endif
+    }
     Served served;
     Limits limits;
     std::deque<std::weak_ptr<Connection>> connections;  // oldest first; outlives the io context
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     // Taken before the address is printed: a Ctrl-C as soon as it shows ends with 0 too.
+    // A hang-up (the terminal closed) ends it as cleanly: added in the constructor.
     asio::signal_set signals{io, SIGINT, SIGTERM};
 };
 
@@ -42,7 +47,10 @@ namespace {
 // sends what no request may.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, Server::Parts& parts) : stream_(std::move(socket)), parts_(parts) {}
+    // What is read but not yet parsed is bounded too: a chunk's extension or a trailer, which
+    // the parser's own limits do not count, cannot grow it without end.
+    Connection(tcp::socket socket, Server::Parts& parts)
+        : stream_(std::move(socket)), parts_(parts), buffer_(parts.limits.headerBytes + parts.limits.bodyBytes) {}
 
     void readRequest() {
         parser_.emplace();
@@ -63,6 +71,7 @@ private:
     void requestRead(beast::error_code error) {
         if (error == http::error::body_limit) return send(refusal(http::status::payload_too_large), false);
         if (error == http::error::header_limit) return send(refusal(http::status::request_header_fields_too_large), false);
+        if (error == http::error::buffer_overflow) return send(refusal(http::status::payload_too_large), false);
         if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::operation_aborted ||
             error == asio::error::connection_reset || error == asio::error::eof) {
             return close();

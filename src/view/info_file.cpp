@@ -44,6 +44,18 @@ std::string failureText(int error, int site) {
 
 InfoReading readInfo(const std::filesystem::path& folder) {
     InfoReading info;
+    // tamrix reads a FIFO or a terminal as its bytes come; the server, which has one thread
+    // for every page, would wait there for good. Only a file (or a folder, which tamrix
+    // refuses at once) is read; a link is followed, as tamrix follows it.
+    const std::filesystem::path entry = infoTarget(folder);
+    std::error_code error;
+    const auto status = std::filesystem::status(entry, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        info.found = true;
+        info.message = entry.filename().string() + " is not a file but a FIFO, a device or a socket: it is not read";
+        return info;
+    }
     std::vector<std::string> lines;
     try {
         TextFiles files(folder);

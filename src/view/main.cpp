@@ -50,6 +50,8 @@ int runJob(int argc, char** argv) {
     Server server(std::move(served), options.port);
     const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + server.token() + "/";
     std::cout << address << std::endl;
+    // An address nobody got is a page nobody can open.
+    if (!std::cout) return fail("the page's address could not be written to standard output");
     if (options.openBrowser) openBrowser(address);
     server.run();
     return done;

@@ -100,8 +100,14 @@ Options parseOptions(std::span<const char* const> arguments) {
     }
     if (firstError) return *firstError;
     if (!nameGiven || options.name.empty()) return usageError("no field name given");
-    // NAME.pot names the same field as NAME.
-    if (options.name.size() > 4 && options.name.ends_with(".pot")) options.name.resize(options.name.size() - 4);
+    // NAME.pot names the same field as NAME, in any letter case: a folder where letter case
+    // does not count (Windows) finds NAME.pot by NAME.POT too.
+    if (const std::size_t size = options.name.size(); size > 4) {
+        std::string extension = options.name.substr(size - 4);
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (extension == ".pot") options.name.resize(size - 4);
+    }
     return options;
 }
 

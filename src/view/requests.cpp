@@ -25,7 +25,7 @@ std::string lowercase(std::string_view text) {
     return out;
 }
 
-Response reply(http::status status, std::string_view contentType, std::string body) {
+Response reply(http::status status, std::string_view contentType, AnswerBody::value_type body) {
     Response response{status, 11};
     response.set(http::field::content_type, contentType);
     response.set(http::field::cache_control, "no-store");
@@ -35,6 +35,15 @@ Response reply(http::status status, std::string_view contentType, std::string bo
     response.body() = std::move(body);
     response.prepare_payload();
     return response;
+}
+
+Response reply(http::status status, std::string_view contentType, std::string text) {
+    return reply(status, contentType, AnswerBody::value_type{std::move(text), std::nullopt});
+}
+
+// Bytes that outlive every connection, sent without a copy.
+Response replyHeld(std::string_view contentType, std::string_view bytes) {
+    return reply(http::status::ok, contentType, AnswerBody::value_type{{}, bytes});
 }
 
 Response json(http::status status, std::string body) { return reply(status, jsonType, std::move(body)); }
@@ -141,7 +150,10 @@ Answer answer(const Request& request, const Served& served) {
     const std::string_view rest = tokenGiven ? path.substr(tokenLength + 2) : std::string_view();
     const bool get = request.method() == http::verb::get;
     const bool post = request.method() == http::verb::post;
-    if (!allowedAuthority(request[http::field::host], served) || !allowedOrigin(request, served)) {
+    // A second Host or Origin, which no browser sends, is not left for the first to vouch for.
+    if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
+        response = refusal(http::status::bad_request);
+    } else if (!allowedAuthority(request[http::field::host], served) || !allowedOrigin(request, served)) {
         response = refusal(http::status::forbidden);
     } else if (!tokenGiven) {
         response = refusal(http::status::not_found);
@@ -164,11 +176,11 @@ Answer answer(const Request& request, const Served& served) {
         } else if (!get) {
             response = refusal(http::status::method_not_allowed);
         } else if (file) {
-            response = reply(http::status::ok, file->contentType, std::string(file->bytes));
+            response = replyHeld(file->contentType, file->bytes);
         } else if (rest == "state") {
             response = json(http::status::ok, state(served));
         } else {
-            response = reply(http::status::ok, "image/gif", rest == "field.pot" ? served.field.pot : served.field.gif);
+            response = replyHeld("image/gif", rest == "field.pot" ? served.field.pot : served.field.gif);
         }
     }
     response.keep_alive(response.keep_alive() && request.keep_alive() && !result.done);

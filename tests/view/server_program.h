@@ -25,8 +25,11 @@ inline void putExampleField(const ScratchDir& dir, const std::string& name = "ma
 // process id when the test is over, if it has not ended by itself.
 class RunningView {
 public:
-    RunningView(const std::filesystem::path& folder, std::vector<std::string> arguments, const Limits& given = {}) {
+    // `wrapper`: a program that execs tamrix-view in its own place (setsid, say).
+    RunningView(const std::filesystem::path& folder, std::vector<std::string> arguments, const Limits& given = {},
+                const std::string& wrapper = {}) {
         std::vector<std::string> command = {TAMRIX_VIEW};
+        if (!wrapper.empty()) command.insert(command.begin(), wrapper);
         if (arguments.empty()) arguments = {"--no-browser", "mandel"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         Limits limits = given;

@@ -14,6 +14,7 @@
 #include "support/scratch.h"
 #include "view/server_client.h"
 #include "view/server_gif.h"
+#include "view/server_other_site.h"
 #include "view/server_program.h"
 
 namespace tamrix::testing {
@@ -257,6 +258,38 @@ TEST_F(ViewServer, ASaveThatCannotBeWrittenSaysSoAndLeavesInfoTxtUnchanged) {
     EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
 }
 
+// A disk that is full for real: a small memory file system, filled, where mounting is allowed.
+TEST(ViewServerDisk, AFullDiskIsSaidOnSaveAndInfoTxtIsUnchanged) {
+    ScratchDir dir;
+    if (geteuid() != 0 || ::mount("tamrix-full", dir.path().c_str(), "tmpfs", 0, "size=128k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here to fill";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{dir.path()};
+    putExampleField(dir);
+    dir.write("info.txt", "old");
+    {
+        std::ofstream filler(dir / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    RunningView view(dir.path(), {});
+    ASSERT_NE(view.port(), 0);
+    const HttpReply reply = exchange(view.port(), view.post("save", linesBody(savedLines)));
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "{\"ok\":false,\"error\":\"cannot write info.txt: No space left on device; nothing was saved\"}");
+    EXPECT_EQ(dir.read("info.txt"), "old");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"filler", "info.txt", "mandel.gif", "mandel.pot"}));
+    // Room made, the same save goes through.
+    std::filesystem::remove(dir / "filler");
+    EXPECT_EQ(exchange(view.port(), view.post("save", linesBody(savedLines))).status, 200);
+    EXPECT_EQ(dir.read("info.txt"), crlf(savedLines));
+    EXPECT_EQ(view.end(SIGTERM).status, 0);
+}
+
 // The folder made read-only: by its mode, or, for root, whom a mode does not stop, by a
 // read-only mount of it over itself.
 class ReadOnlyFolder {
@@ -319,6 +352,9 @@ TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
         {"a rebound name", "GET /" + token + "/state HTTP/1.1\r\nHost: evil.example\r\n" + close},
         {"another port", "GET /" + token + "/state HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + close},
         {"no host", "GET /" + token + "/state HTTP/1.1\r\n" + close},
+        {"a second host, of another site", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Host: evil.example:" + port + "\r\n" + close},
+        {"a second origin, of another site", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: http://127.0.0.1:" + port +
+                                                 "\r\nOrigin: http://evil.example\r\n" + close},
         {"another origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" + close},
         {"a null origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: null\r\n" + close},
         {"an https origin", "GET /" + token + "/state HTTP/1.1\r\n" + host + "Origin: https://127.0.0.1:" + port + "\r\n" + close},
@@ -354,6 +390,92 @@ TEST_F(ViewServer, RefusesWhatIsNotTheTokenTheLoopbackOrThePage) {
                                         "\r\nOrigin: http://localhost:" + port + "\r\n" + close)
                   .status,
               200);
+}
+
+// What a page of another site can do in a real browser against the running program, with
+// the token (as if it had leaked) and without: save a view, end it, read the state, the
+// field or the page. The page is served by a second server on 127.0.0.1, so that the
+// browser treats the program as a site of the same network, the least guarded case.
+TEST_F(ViewServer, APageOfAnotherSiteInABrowserCanNeitherSaveNorReadNorEnd) {
+    const auto browser = findOnPath("chromium");
+    if (!browser) GTEST_SKIP() << "no chromium on the path for the browser's cases";
+    RunningView view(dir.path(), {});
+    ASSERT_NE(view.port(), 0);
+    const std::string lines = linesBody(savedLines);
+    std::string quoted;  // the save's body as a JavaScript string
+    for (const char c : lines) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    const std::string script = R"js(
+const out = {};
+const attempt = async (name, step) => { try { out[name] = await step(); } catch (e) { out[name] = "refused"; } };
+const read = async (reply) => "read:" + reply.status + ":" + (await reply.text()).slice(0, 60);
+const settled = (start) => new Promise((done) => { start(done); setTimeout(() => done("no answer"), 5000); });
+(async () => {
+  for (const [tag, base] of [["token", VIEW + TOKEN + "/"], ["none", VIEW]]) {
+    for (const path of ["", "state", "field.pot", "field.gif"]) {
+      await attempt("fetch " + path + " " + tag, async () => read(await fetch(base + path)));
+      await attempt("xhr " + path + " " + tag, () => new Promise((ok, no) => {
+        const x = new XMLHttpRequest(); x.open("GET", base + path);
+        x.onload = () => ok("read:" + x.status + ":" + x.responseText.slice(0, 60)); x.onerror = no; x.send(); }));
+    }
+    await attempt("fetch save json " + tag, async () => read(await fetch(base + "save",
+      {method: "POST", headers: {"Content-Type": "application/json"}, body: LINES})));
+    await attempt("fetch save no-cors " + tag, async () => { await fetch(base + "save",
+      {method: "POST", mode: "no-cors", headers: {"Content-Type": "text/plain"}, body: LINES}); return "sent, opaque"; });
+    await attempt("fetch done no-cors " + tag, async () => { await fetch(base + "done",
+      {method: "POST", mode: "no-cors", body: "{}"}); return "sent, opaque"; });
+    await attempt("script state " + tag, () => settled((done) => {
+      const s = document.createElement("script"); s.src = base + "state";
+      s.onload = () => done("ran"); s.onerror = () => done("refused"); document.body.append(s); }));
+    await attempt("img field.gif " + tag, () => settled((done) => {
+      const i = new Image();
+      i.onload = () => { const c = document.createElement("canvas"); const g = c.getContext("2d"); g.drawImage(i, 0, 0);
+        try { g.getImageData(0, 0, 1, 1); done("read:pixels"); } catch (e) { done("shown, not read"); } };
+      i.onerror = () => done("refused"); i.src = base + "field.gif"; }));
+    for (const target of ["save", "done"]) {
+      await attempt("form " + target + " " + tag, () => settled((done) => {
+        const frame = document.createElement("iframe"); frame.name = "sink-" + target + "-" + tag; document.body.append(frame);
+        const form = document.createElement("form"); form.method = "POST"; form.enctype = "text/plain";
+        form.action = base + target; form.target = frame.name;
+        const field = document.createElement("input"); field.name = LINES.slice(0, -1) + ',"x":"'; field.value = '"}';
+        form.append(field); document.body.append(form); frame.onload = () => done("sent"); form.submit(); }));
+    }
+  }
+  await fetch("/report", {method: "POST", body: JSON.stringify(out)});
+})();
+)js";
+    const std::string page = "<!doctype html><title>another site</title><body><script>const VIEW = \"http://127.0.0.1:" +
+                             std::to_string(view.port()) + "/\", TOKEN = \"" + view.token() + "\", LINES = \"" + quoted + "\";" +
+                             script + "</script>";
+    OtherSite other(page);
+    ASSERT_NE(other.port(), 0);
+    ScratchDir profile;
+    std::vector<std::string> command = {browser->string(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                        "--no-first-run", "--user-data-dir=" + profile.path().string()};
+    if (geteuid() == 0) command.push_back("--no-sandbox");
+    command.push_back("http://127.0.0.1:" + std::to_string(other.port()) + "/page");
+    Limits limits;
+    limits.separateErrors = true;
+    Child chromium = start(command, profile.path(), limits);
+    const std::optional<std::string> report = other.report(120);
+    ::kill(chromium.pid, SIGTERM);
+    finish(chromium);
+    ASSERT_TRUE(report) << "the page of the other site sent no report";
+    // Every attempt was made, and none read a byte of the program's answers.
+    for (const std::string tag : {"token", "none"}) {
+        for (const std::string name : {"fetch  ", "fetch state ", "fetch field.pot ", "xhr state ", "fetch save json ",
+                                       "fetch save no-cors ", "script state ", "img field.gif ", "form save ", "form done "}) {
+            EXPECT_NE(report->find("\"" + name + tag + "\":"), std::string::npos) << name << tag << ": " << *report;
+        }
+    }
+    EXPECT_EQ(report->find("read:"), std::string::npos) << *report;
+    EXPECT_EQ(report->find("\"script state token\":\"ran\""), std::string::npos) << *report;
+    // Nothing saved, not ended, the page's own requests still served.
+    EXPECT_FALSE(dir.exists("info.txt"));
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    EXPECT_EQ(exchange(view.port(), view.post("save", lines)).status, 200);
+    const Outcome outcome = view.end(SIGTERM);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
 TEST_F(ViewServer, BoundsTheSizeOfARequest) {
@@ -406,7 +528,7 @@ TEST_F(ViewServer, ManyConnectionsAtOnceCannotKeepThePageOut) {
 }
 
 TEST_F(ViewServer, EndsWithStatusZeroOnInterruptTerminateOrDone) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         RunningView view(dir.path(), {});
         ASSERT_NE(view.port(), 0);
         const Outcome outcome = view.end(signal);
@@ -538,6 +660,38 @@ TEST_F(ViewServer, RefusesAFieldItCannotServe) {
     }
 }
 
+// NAME.pot in any letter case names the field NAME; files whose names differ from NAME.pot
+// and NAME.gif in letter case alone are pointed out, since the scene will name them so.
+TEST(ViewServerNames, TheFieldsNameInOtherLettersIsTakenOrPointedOut) {
+    struct Case {
+        std::string files;  // NAME of NAME.pot and NAME.gif, or MANDEL for MANDEL.POT and MANDEL.GIF
+        std::string given;
+        std::string said;  // on standard error; empty: served
+    };
+    const std::vector<Case> cases = {
+        {"mandel", "mandel.POT", ""},
+        {"mandel", "mandel.Pot", ""},
+        {"MANDEL", "MANDEL.POT", "MANDEL.pot is not in this folder (MANDEL.POT is: rename it MANDEL.pot, the name the scene will give POV-Ray)"},
+        {"MANDEL", "mandel", "mandel.pot is not in this folder (MANDEL.POT is: rename it mandel.pot, the name the scene will give POV-Ray)"},
+        {"other", "mandel", "mandel.pot is not in this folder\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const bool capitals = c.files == "MANDEL";
+        dir.write(c.files + (capitals ? ".POT" : ".pot"), readSourceFile("examples/mandel.pot"));
+        dir.write(c.files + (capitals ? ".GIF" : ".gif"), readSourceFile("examples/mandel.gif"));
+        RunningView view(dir.path(), {"--no-browser", c.given});
+        const Outcome outcome = view.end(c.said.empty() ? SIGTERM : 0);
+        if (c.said.empty()) {
+            EXPECT_EQ(outcome.status, 0) << c.given << ": " << outcome.err;
+            EXPECT_EQ(view.port() != 0, true) << c.given;
+        } else {
+            EXPECT_EQ(outcome.status, 1) << c.given;
+            EXPECT_NE(outcome.err.find(c.said), std::string::npos) << c.given << ": " << outcome.err;
+        }
+    }
+}
+
 TEST_F(ViewServer, AFileTooLargeToReadIsRefusedUnread) {
     // 65 MiB of nothing, made sparse: refused by its size, never read.
     std::filesystem::resize_file(dir / "mandel.pot", 65u << 20);
@@ -557,6 +711,185 @@ TEST_F(ViewServer, AnUnreadableFileIsRefused) {
     const Outcome outcome = run({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("mandel.gif cannot be read"), std::string::npos) << outcome.err;
+}
+
+// A chunked body's framing, which the body limit does not count, sent without end by
+// whoever reaches the port, token or not.
+TEST_F(ViewServer, AChunkedBodyCannotGrowTheServerWithoutEnd) {
+    struct Case {
+        const char* what;
+        std::string start;  // after the headers; then blocks of `filler` without end
+        std::string filler;
+    };
+    std::string trailer;
+    for (int i = 0; i < 1000; ++i) trailer += "X-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+    const std::vector<Case> cases = {
+        {"a chunk extension", "1;", std::string(1 << 20, 'a')},
+        {"trailers", "1\r\na\r\n0\r\n", trailer},
+    };
+    Limits limits;
+    limits.addressSpace = addressLimit(rlim_t{256} << 20);
+    RunningView view(dir.path(), {}, limits);
+    ASSERT_NE(view.port(), 0);
+    for (const Case& c : cases) {
+        const int socket = connectTo(view.port());
+        ASSERT_GE(socket, 0);
+        ASSERT_TRUE(sendAll(socket, "POST /state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(view.port()) +
+                                        "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + c.start));
+        // Until the server answers, or 512 MiB: twice what it may take in all.
+        std::size_t sent = 0;
+        for (; sent < (std::size_t{512} << 20); sent += c.filler.size()) {
+            pollfd wait{socket, POLLIN, 0};
+            if (::poll(&wait, 1, 0) > 0 || !sendAll(socket, c.filler)) break;
+        }
+        std::string raw;
+        readToEnd(socket, raw, 20);
+        ::close(socket);
+        EXPECT_EQ(parseReply(raw).status, 413) << c.what << ", after " << (sent >> 20) << " MiB";
+    }
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    const Outcome outcome = view.end(SIGTERM);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// tamrix reads a FIFO as its bytes come; the server, one thread for every page, must not
+// wait on one, nor on a link to one.
+TEST_F(ViewServer, AFifoNamedInfoTxtIsNotWaitedFor) {
+    for (const bool linked : {false, true}) {
+        ScratchDir caseDir;
+        putExampleField(caseDir);
+        ScratchDir elsewhere;
+        const std::filesystem::path fifo = linked ? elsewhere / "fifo" : caseDir / "info.txt";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (linked) std::filesystem::create_symlink(fifo, caseDir / "info.txt");
+        RunningView view(caseDir.path(), {});
+        const HttpReply state = exchange(view.port(), view.get("state"));
+        EXPECT_EQ(state.status, 200) << linked;
+        EXPECT_NE(state.body.find(R"j("info":null,"message":"info.txt is not a file but a FIFO, a device or a socket: it is not read")j"),
+                  std::string::npos)
+            << state.body;
+        // A save replaces a link, as any link, and refuses to replace the FIFO itself.
+        const HttpReply saved = exchange(view.port(), view.post("save", linesBody(savedLines)));
+        if (linked) {
+            EXPECT_EQ(saved.status, 200) << saved.body;
+            EXPECT_EQ(caseDir.read("info.txt"), crlf(savedLines));
+        } else {
+            EXPECT_GE(saved.status, 500) << saved.body;
+            EXPECT_NE(saved.body.find("nothing was saved"), std::string::npos) << saved.body;
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_EQ(exchange(view.port(), view.get("")).status, 200);
+        const Outcome outcome = view.end(SIGTERM);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+    }
+}
+
+// An address that reached nobody: said, status 1, instead of a server nobody can find.
+TEST_F(ViewServer, AnAddressThatCannotBePrintedIsSaid) {
+    Limits limits;
+    limits.closedOutput = true;
+    limits.separateErrors = true;
+    Child child = start({TAMRIX_VIEW, "--no-browser", "mandel"}, dir.path(), limits);
+    // Should it serve on regardless, it is ended after a minute and the case fails.
+    int wstatus = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = ::waitpid(child.pid, &wstatus, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) ::kill(child.pid, SIGKILL);
+    Outcome outcome = finish(child);
+    if (ended != 0) {
+        outcome.exited = WIFEXITED(wstatus);
+        outcome.status = outcome.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    }
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tamrix-view: the page's address could not be written to standard output\n");
+}
+
+// What the browser is started with: the signals as a shell leaves them, not the ignored
+// SIGPIPE and SIGXFSZ the server runs with.
+TEST_F(ViewServer, TheBrowserStartsWithTheSignalsAtTheirDefault) {
+    ScratchDir bin;
+    bin.write("xdg-open", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk):' /proc/self/status > \"" + (bin / "signals").string() + ".new\"\nmv \"" +
+                              (bin / "signals").string() + ".new\" \"" + (bin / "signals").string() + "\"\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    Limits limits;
+    limits.environment = {{"PATH", bin.path().string() + ":/usr/bin:/bin"}};
+    RunningView view(dir.path(), {"mandel"}, limits);
+    ASSERT_NE(view.port(), 0);
+    for (int i = 0; i < 300 && !bin.exists("signals"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string signals = bin.read("signals");
+    view.end(SIGTERM);
+    const auto mask = [&signals](const std::string& name) {
+        const std::size_t at = signals.find(name + ":");
+        return at == std::string::npos ? ~0ull : std::stoull(signals.substr(at + name.size() + 1), nullptr, 16);
+    };
+    const auto bit = [](int signal) { return 1ull << (signal - 1); };
+    EXPECT_EQ(mask("SigIgn") & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u) << signals;
+    EXPECT_EQ(mask("SigBlk"), 0u) << signals;
+}
+
+// A Ctrl-C in the terminal goes to the whole foreground process group: it ends the program,
+// not the browser the program started, which the user goes on using.
+TEST_F(ViewServer, ACtrlCEndsTheProgramAndNotTheBrowserItStarted) {
+    const auto setsid = findOnPath("setsid");
+    if (!setsid) GTEST_SKIP() << "no setsid to give the program a process group of its own, as a shell does";
+    ScratchDir bin;
+    const std::string mark = (bin / "interrupted").string();
+    const std::string pid = (bin / "pid").string();
+    // A browser that keeps running, and marks an interrupt that reaches it; its output away
+    // from the program's, whose end is read to the last byte.
+    bin.write("xdg-open", "#!/bin/sh\nexec > /dev/null 2>&1\ntrap 'echo > \"" + mark + "\"; exit 130' INT\necho $$ > \"" + pid + ".new\"\nmv \"" + pid +
+                              ".new\" \"" + pid + "\"\nwhile :; do sleep 1; done\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    Limits limits;
+    limits.environment = {{"PATH", bin.path().string() + ":/usr/bin:/bin"}};
+    // setsid execs the program itself: the program leads its group, as a shell's job does.
+    RunningView view(dir.path(), {"mandel"}, limits, setsid->string());
+    ASSERT_NE(view.port(), 0);
+    for (int i = 0; i < 300 && !bin.exists("pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(bin.exists("pid"));
+    const pid_t browser = std::stoi(bin.read("pid"));
+    ::kill(-view.pid(), SIGINT);
+    const Outcome outcome = view.end();
+    EXPECT_EQ(outcome.status, 0);
+    // The browser, had the interrupt reached it, has marked it by the time it is asked to end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::kill(browser, 0), 0) << "the browser was ended with the program";
+    ::kill(browser, SIGKILL);
+    EXPECT_FALSE(bin.exists("interrupted"));
+}
+
+// The field's bytes, asked for by every connection there may be at once and read by none
+// of them for a while: held once, not once for each.
+TEST_F(ViewServer, TheFieldIsSentToManyConnectionsAtOnceInBoundedMemory) {
+    dir.write("big.pot", makeGif({8000, 4000}));
+    dir.write("big.gif", makeGif({4000, 4000}));
+    const std::uintmax_t potSize = std::filesystem::file_size(dir / "big.pot");
+    Limits limits;
+    limits.addressSpace = addressLimit(rlim_t{512} << 20);
+    RunningView view(dir.path(), {"--no-browser", "big"}, limits);
+    ASSERT_NE(view.port(), 0) << view.firstLine();
+    // As many as may be open at once, with room for the one that asks for the state.
+    std::vector<int> readers;
+    for (int i = 0; i < 31; ++i) {
+        const int socket = connectTo(view.port());
+        ASSERT_GE(socket, 0);
+        ASSERT_TRUE(sendAll(socket, view.get("field.pot")));
+        readers.push_back(socket);
+    }
+    // Every request has been taken up once this later one is answered.
+    EXPECT_EQ(exchange(view.port(), view.get("state")).status, 200);
+    for (const int socket : readers) {
+        std::string raw;
+        readToEnd(socket, raw, 60);
+        ::close(socket);
+        EXPECT_EQ(parseReply(raw).body.size(), potSize);
+    }
+    const Outcome outcome = view.end(SIGTERM);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
 TEST_F(ViewServer, AFieldOf4000By4000PointsOpensInBoundedMemory) {

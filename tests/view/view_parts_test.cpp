@@ -174,6 +174,9 @@ TEST(ViewOptions, ReadsTheCommandLine) {
     EXPECT_EQ(options.name, "-odd");
     EXPECT_FALSE(options.openBrowser);
     EXPECT_EQ(parse({".pot"}).name, ".pot");
+    EXPECT_EQ(parse({"MANDEL.POT"}).name, "MANDEL");
+    EXPECT_EQ(parse({"mandel.pOt"}).name, "mandel");
+    EXPECT_EQ(parse({".POT"}).name, ".POT");
     EXPECT_EQ(parse({"x", "--help"}).job, Job::help);
     EXPECT_EQ(parse({"--version"}).job, Job::version);
     for (const std::vector<const char*>& wrong : std::vector<std::vector<const char*>>{
