@@ -39,7 +39,11 @@ bool isBlank(const Cell& cell) { return cell.glyph == ' ' || cell.glyph == 0; }
 
 class LineRenderer final : public Renderer {
 public:
-    LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {}
+    LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {
+        // What a run shows between two presents is mostly a few lines: room for them at
+        // once rather than by doubling from nothing.
+        out_.reserve(1024);
+    }
 
     void aboutToClear(const Console& console) override { take(console, console.cursorRow(), 0); }
 

@@ -76,15 +76,17 @@ void Console::showWithoutFit(std::string_view text) {
         // Glyphs that land before column 80 only fill cells and move the cursor on: they
         // go into the row at once. The rest, one by one.
         if (!moveHeldBack_) {
-            Row& row = cells_[static_cast<std::size_t>(cursorRow_ - 1)];
-            const Cell pen{0, colour_.foreground, colour_.blink, colour_.background};
-            std::size_t column = static_cast<std::size_t>(cursorColumn_ - 1);
+            Cell* cell = cells_[static_cast<std::size_t>(cursorRow_ - 1)].data() + (cursorColumn_ - 1);
+            const std::size_t room = static_cast<std::size_t>(columns - cursorColumn_);
             const std::size_t start = i;
-            while (i < text.size() && column + 1 < columns && !controls[static_cast<std::uint8_t>(text[i])]) {
-                row[column] = pen;
-                row[column++].glyph = static_cast<std::uint8_t>(text[i++]);
+            const std::size_t end = text.size() - i < room ? text.size() : i + room;
+            Cell pen{0, colour_.foreground, colour_.blink, colour_.background};
+            for (; i < end; ++i) {
+                pen.glyph = static_cast<std::uint8_t>(text[i]);
+                if (controls[pen.glyph]) break;
+                *cell++ = pen;
             }
-            cursorColumn_ = static_cast<int>(column + 1);
+            cursorColumn_ += static_cast<int>(i - start);
             if (i > start) continue;
         }
         showCharacter(static_cast<std::uint8_t>(text[i]), i + 1 == text.size());
