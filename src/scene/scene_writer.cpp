@@ -1,6 +1,8 @@
 #include "scene/scene_writer.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "numbers/number_text.h"
 
@@ -40,12 +42,23 @@ float numberIn(Slot slot, const SceneGeometry& geometry) {
     return 0;
 }
 
-void addToLine(Text& line, std::string_view piece, Site site) {
-    if (line.size() + piece.size() > static_cast<std::size_t>(maxTextLength)) failRun(RunError::textTooLong, site);
-    line.append(piece);
+// The line being built: no line can be longer than a text, so one fixed buffer holds any,
+// and the program writes one scene at a time.
+struct LineBuffer {
+    std::array<char, maxTextLength> bytes;
+    std::size_t size = 0;
+};
+
+LineBuffer lineBuffer;
+
+void addToLine(LineBuffer& line, std::string_view piece, Site site) {
+    if (piece.size() > maxTextLength - line.size) failRun(RunError::textTooLong, site);
+    if (piece.empty()) return;
+    std::memcpy(line.bytes.data() + line.size, piece.data(), piece.size());
+    line.size += piece.size();
 }
 
-void addSlot(Text& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
+void addSlot(LineBuffer& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
     switch (slot) {
         case Slot::sceneFileName: addToLine(line, names.sceneFileName, site); return;
         case Slot::potFile:
@@ -93,9 +106,8 @@ void openSceneFile(TextFiles& files, const OutputNames& names) {
 
 void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGeometry& geometry,
                        const OutputNames& names, Site site) {
-    // The program writes one scene at a time.
-    static Text text;
-    text.clear();
+    LineBuffer& text = lineBuffer;
+    text.size = 0;
     for (const Piece& piece : line) {
         if (piece.isSlot) {
             addSlot(text, piece.slot, geometry, names, site);
@@ -104,7 +116,7 @@ void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGe
         }
     }
     addToLine(text, lineEnd, site);
-    files.writeText(FileNumber::scene, text, site);
+    files.writeText(FileNumber::scene, std::string_view(text.bytes.data(), text.size), site);
 }
 
 void writeScene(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names,
