@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/cell_text.h"
@@ -116,7 +115,7 @@ private:
         RowRecord& taken = record(row);
         taken.finished = false;
         const Console::Row& cells = console.row(row);
-        const std::size_t length = shownLength(cells);
+        const std::size_t length = shownLength(cells, console.rowExtent(row));
         const bool goesOut = taken.wentOut ? !showsAsBefore(cells, length, taken) : byLineEnd || length > 0;
         if (!goesOut) return;
         taken.wentOut = true;
@@ -180,26 +179,11 @@ private:
     // Whether a cell at the end of a row shows: in colour, a blank on a background does.
     bool shows(const Cell& cell) const { return !isBlank(cell) || (inColour_ && cell.background != 0); }
 
-    // The cells up to the last that shows something.
-    std::size_t shownLength(const Console::Row& cells) const {
-        std::size_t length = skipRepeatedBlanks(cells);
+    // The cells up to the last that shows something. Past the row's extent every cell is
+    // the blank it was filled with, which shows in all of them or in none.
+    std::size_t shownLength(const Console::Row& cells, int extent) const {
+        std::size_t length = shows(cells.back()) ? cells.size() : static_cast<std::size_t>(extent);
         while (length > 0 && !shows(cells[length - 1])) --length;
-        return length;
-    }
-
-    // A row mostly ends in copies of one blank cell, the one a clear or a scroll filled it
-    // with: those are passed eight at a time, a comparison of 32 bytes each. Gives the
-    // length that is left; the cells are still looked at one by one from there.
-    std::size_t skipRepeatedBlanks(const Console::Row& cells) const {
-        static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>, "cells compare as their bytes");
-        const Cell last = cells.back();
-        if (shows(last)) return cells.size();
-        constexpr std::size_t group = 8;
-        std::array<Cell, group> repeated;
-        repeated.fill(last);
-        std::size_t length = cells.size();
-        while (length >= group && std::memcmp(&cells[length - group], repeated.data(), sizeof repeated) == 0)
-            length -= group;
         return length;
     }
 

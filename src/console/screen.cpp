@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "numbers/number_text.h"
@@ -47,6 +48,7 @@ void Console::clearScreen() {
     if (renderer_) renderer_->aboutToClear(*this);
     const Cell blank{' ', colour_.foreground, colour_.blink, colour_.background};
     for (auto& row : cells_) row.fill(blank);
+    extents_.fill(0);
     cursorRow_ = 1;
     cursorColumn_ = 1;
     moveHeldBack_ = false;
@@ -86,8 +88,12 @@ void Console::showWithoutFit(std::string_view text) {
                 if (controls[pen.glyph]) break;
                 *cell++ = pen;
             }
-            cursorColumn_ += static_cast<int>(i - start);
-            if (i > start) continue;
+            if (i > start) {
+                cursorColumn_ += static_cast<int>(i - start);
+                std::uint8_t& extent = extents_[static_cast<std::size_t>(cursorRow_ - 1)];
+                extent = std::max(extent, static_cast<std::uint8_t>(cursorColumn_ - 1));
+                continue;
+            }
         }
         showCharacter(static_cast<std::uint8_t>(text[i]), i + 1 == text.size());
         ++i;
@@ -124,6 +130,11 @@ const Cell& Console::cell(int row, int column) const {
 const Console::Row& Console::row(int row) const {
     if (row < 1 || row > rows) throw std::out_of_range("screen row outside 25 rows");
     return cells_[static_cast<std::size_t>(row - 1)];
+}
+
+int Console::rowExtent(int row) const {
+    if (row < 1 || row > rows) throw std::out_of_range("screen row outside 25 rows");
+    return extents_[static_cast<std::size_t>(row - 1)];
 }
 
 std::string Console::rowGlyphs(int row) const {
@@ -188,8 +199,9 @@ void Console::showCharacter(std::uint8_t code, bool lastOfText) {
 
 void Console::putGlyph(std::uint8_t glyph, bool lastOfText) {
     completeHeldBackMove();
-    cells_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
-        Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
+    const auto row = static_cast<std::size_t>(cursorRow_ - 1);
+    cells_[row][static_cast<std::size_t>(cursorColumn_ - 1)] = Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
+    extents_[row] = std::max(extents_[row], static_cast<std::uint8_t>(cursorColumn_));
     if (cursorColumn_ < columns) {
         ++cursorColumn_;
     } else if (cursorRow_ >= lastOutputRow && lastOfText) {
@@ -223,8 +235,12 @@ void Console::placeCursor(int row, int column) {
 }
 
 void Console::scroll() {
-    for (std::size_t row = 1; row + 1 < lastOutputRow; ++row) cells_[row] = cells_[row + 1];
+    for (std::size_t row = 1; row + 1 < lastOutputRow; ++row) {
+        cells_[row] = cells_[row + 1];
+        extents_[row] = extents_[row + 1];
+    }
     cells_[lastOutputRow - 1].fill(Cell{' ', colour_.foreground, colour_.blink, colour_.background});
+    extents_[lastOutputRow - 1] = 0;
 }
 
 }  // namespace tamrix
