@@ -40,8 +40,9 @@ class LineRenderer final : public Renderer {
 public:
     LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {
         // What a run shows between two presents is mostly a few lines: room for them at
-        // once rather than by doubling from nothing.
-        out_.reserve(1024);
+        // once rather than by doubling from nothing, and no more, so that the heap stays
+        // on the pages the run touches anyway.
+        out_.reserve(512);
     }
 
     void aboutToClear(const Console& console) override { take(console, console.cursorRow(), 0); }

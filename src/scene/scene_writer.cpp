@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "numbers/number_text.h"
 
@@ -42,23 +43,32 @@ float numberIn(Slot slot, const SceneGeometry& geometry) {
     return 0;
 }
 
-// The line being built: no line can be longer than a text, so one fixed buffer holds any,
-// and the program writes one scene at a time.
-struct LineBuffer {
-    std::array<char, maxTextLength> bytes;
-    std::size_t size = 0;
+// The line being built. Scene lines are short: one is built in a small buffer on the
+// stack, where it touches no page the run has not touched already, and only a line that
+// outgrows it (a name near a text's greatest length) moves to a text of its own.
+class LineBuilder {
+public:
+    void add(std::string_view piece, Site site) {
+        if (piece.size() > maxTextLength - size_) failRun(RunError::textTooLong, site);
+        if (size_ + piece.size() <= short_.size()) {
+            if (!piece.empty()) std::memcpy(short_.data() + size_, piece.data(), piece.size());
+        } else {
+            if (!long_) long_ = std::make_unique<Text>(short_.data(), size_);
+            long_->append(piece);
+        }
+        size_ += piece.size();
+    }
+    std::string_view text() const { return long_ ? std::string_view(*long_) : std::string_view(short_.data(), size_); }
+
+private:
+    std::array<char, 1024> short_;
+    std::size_t size_ = 0;
+    std::unique_ptr<Text> long_;
 };
 
-LineBuffer lineBuffer;
+void addToLine(LineBuilder& line, std::string_view piece, Site site) { line.add(piece, site); }
 
-void addToLine(LineBuffer& line, std::string_view piece, Site site) {
-    if (piece.size() > maxTextLength - line.size) failRun(RunError::textTooLong, site);
-    if (piece.empty()) return;
-    std::memcpy(line.bytes.data() + line.size, piece.data(), piece.size());
-    line.size += piece.size();
-}
-
-void addSlot(LineBuffer& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
+void addSlot(LineBuilder& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
     switch (slot) {
         case Slot::sceneFileName: addToLine(line, names.sceneFileName, site); return;
         case Slot::potFile:
@@ -106,8 +116,7 @@ void openSceneFile(TextFiles& files, const OutputNames& names) {
 
 void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGeometry& geometry,
                        const OutputNames& names, Site site) {
-    LineBuffer& text = lineBuffer;
-    text.size = 0;
+    LineBuilder text;
     for (const Piece& piece : line) {
         if (piece.isSlot) {
             addSlot(text, piece.slot, geometry, names, site);
@@ -116,7 +125,7 @@ void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGe
         }
     }
     addToLine(text, lineEnd, site);
-    files.writeText(FileNumber::scene, std::string_view(text.bytes.data(), text.size), site);
+    files.writeText(FileNumber::scene, text.text(), site);
 }
 
 void writeScene(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names,
