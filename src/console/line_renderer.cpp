@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/cp437.h"
@@ -148,6 +149,7 @@ private:
     // what it showed then: the cells are recorded from there on, and a run without such
     // codes spends nothing on them.
     void startRecording(const Console& console) {
+        if (!sentCells_) sentCells_ = std::make_unique<SentCells>();
         for (int row = 1; row <= Console::lastOutputRow; ++row) {
             if (record(row).wentOut) std::memcpy(sentCells(row), console.row(row).data(), sizeof(Console::Row));
         }
@@ -173,7 +175,7 @@ private:
     }
     // The cells of a row as it went out, beside its record; read only while recording.
     unsigned char* sentCells(const RowRecord* record) {
-        return sentCells_[static_cast<std::size_t>(record - rows_.data())].data();
+        return (*sentCells_)[static_cast<std::size_t>(record - rows_.data())].data();
     }
     unsigned char* sentCells(int row) { return sentCells(&record(row)); }
 
@@ -201,8 +203,10 @@ private:
     int scrolled_ = 0;
     bool anyFinished_ = false;  // a row finished otherwise than by a line end since the last take
     bool recording_ = false;
-    // Left unset, they cost a run without cursor codes nothing.
-    std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::lastOutputRow> sentCells_;
+    // Made at the first recording: a run without cursor codes spends nothing on them, not
+    // even the pages they would spread its heap over.
+    using SentCells = std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::lastOutputRow>;
+    std::unique_ptr<SentCells> sentCells_;
 };
 
 }  // namespace
