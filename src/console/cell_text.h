@@ -79,19 +79,33 @@ private:
 
 // The glyphs of `count` cells as UTF-8, each in its colours when there is a pen to set
 // them with. The glyphs are laid out in place (three bytes at most each) and taken into
-// `out` at each change of colour.
+// `out` at each change of colour. Printable ASCII, nearly every cell a run shows, is its
+// own byte and skips the table.
+inline std::size_t appendGlyph(char* text, std::uint8_t code) {
+    if (code >= 0x20 && code < 0x7F) {
+        *text = static_cast<char>(code);
+        return 1;
+    }
+    const EncodedGlyph& glyph = cp437Glyphs[code];
+    std::memcpy(text, glyph.bytes.data(), glyph.bytes.size());
+    return glyph.length;
+}
+
 inline void appendCells(std::string& out, const Cell* cells, std::size_t count, Pen* pen) {
     std::array<char, Console::columns * 3> text;
     std::size_t size = 0;
+    if (pen == nullptr) {
+        for (std::size_t at = 0; at < count; ++at) size += appendGlyph(text.data() + size, cells[at].glyph);
+        out.append(text.data(), size);
+        return;
+    }
     for (std::size_t at = 0; at < count; ++at) {
-        if (pen != nullptr && !pen->isSetTo(attributesOf(cells[at]))) {
+        if (!pen->isSetTo(attributesOf(cells[at]))) {
             out.append(text.data(), size);
             size = 0;
             pen->set(out, attributesOf(cells[at]));
         }
-        const EncodedGlyph& glyph = cp437Glyphs[cells[at].glyph];
-        std::memcpy(text.data() + size, glyph.bytes.data(), glyph.bytes.size());
-        size += glyph.length;
+        size += appendGlyph(text.data() + size, cells[at].glyph);
     }
     out.append(text.data(), size);
 }

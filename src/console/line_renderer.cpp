@@ -22,8 +22,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/cell_text.h"
@@ -39,7 +39,12 @@ bool isBlank(const Cell& cell) { return cell.glyph == ' ' || cell.glyph == 0; }
 
 class LineRenderer final : public Renderer {
 public:
-    LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {}
+    LineRenderer(OutputSink sink, bool inColour) : sink_(std::move(sink)), inColour_(inColour) {
+        // What a run shows between two presents is mostly a few lines: room for them at
+        // once rather than by doubling from nothing, and no more, so that the heap stays
+        // on the pages the run touches anyway.
+        out_.reserve(512);
+    }
 
     void aboutToClear(const Console& console) override { take(console, console.cursorRow(), 0); }
 
@@ -112,7 +117,7 @@ private:
         RowRecord& taken = record(row);
         taken.finished = false;
         const Console::Row& cells = console.row(row);
-        const std::size_t length = shownLength(cells);
+        const std::size_t length = shownLength(cells, console.rowExtent(row));
         const bool goesOut = taken.wentOut ? !showsAsBefore(cells, length, taken) : byLineEnd || length > 0;
         if (!goesOut) return;
         taken.wentOut = true;
@@ -144,6 +149,7 @@ private:
     // what it showed then: the cells are recorded from there on, and a run without such
     // codes spends nothing on them.
     void startRecording(const Console& console) {
+        if (!sentCells_) sentCells_ = std::make_unique<SentCells>();
         for (int row = 1; row <= Console::lastOutputRow; ++row) {
             if (record(row).wentOut) std::memcpy(sentCells(row), console.row(row).data(), sizeof(Console::Row));
         }
@@ -169,33 +175,18 @@ private:
     }
     // The cells of a row as it went out, beside its record; read only while recording.
     unsigned char* sentCells(const RowRecord* record) {
-        return sentCells_[static_cast<std::size_t>(record - rows_.data())].data();
+        return (*sentCells_)[static_cast<std::size_t>(record - rows_.data())].data();
     }
     unsigned char* sentCells(int row) { return sentCells(&record(row)); }
 
     // Whether a cell at the end of a row shows: in colour, a blank on a background does.
     bool shows(const Cell& cell) const { return !isBlank(cell) || (inColour_ && cell.background != 0); }
 
-    // The cells up to the last that shows something.
-    std::size_t shownLength(const Console::Row& cells) const {
-        std::size_t length = skipRepeatedBlanks(cells);
+    // The cells up to the last that shows something. Past the row's extent every cell is
+    // the blank it was filled with, which shows in all of them or in none.
+    std::size_t shownLength(const Console::Row& cells, int extent) const {
+        std::size_t length = shows(cells.back()) ? cells.size() : static_cast<std::size_t>(extent);
         while (length > 0 && !shows(cells[length - 1])) --length;
-        return length;
-    }
-
-    // A row mostly ends in copies of one blank cell, the one a clear or a scroll filled it
-    // with: those are passed eight at a time, a comparison of 32 bytes each. Gives the
-    // length that is left; the cells are still looked at one by one from there.
-    std::size_t skipRepeatedBlanks(const Console::Row& cells) const {
-        static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>, "cells compare as their bytes");
-        const Cell last = cells.back();
-        if (shows(last)) return cells.size();
-        constexpr std::size_t group = 8;
-        std::array<Cell, group> repeated;
-        repeated.fill(last);
-        std::size_t length = cells.size();
-        while (length >= group && std::memcmp(&cells[length - group], repeated.data(), sizeof repeated) == 0)
-            length -= group;
         return length;
     }
 
@@ -212,8 +203,10 @@ private:
     int scrolled_ = 0;
     bool anyFinished_ = false;  // a row finished otherwise than by a line end since the last take
     bool recording_ = false;
-    // Left unset, they cost a run without cursor codes nothing.
-    std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::lastOutputRow> sentCells_;
+    // Made at the first recording: a run without cursor codes spends nothing on them, not
+    // even the pages they would spread its heap over.
+    using SentCells = std::array<std::array<unsigned char, sizeof(Console::Row)>, Console::lastOutputRow>;
+    std::unique_ptr<SentCells> sentCells_;
 };
 
 }  // namespace

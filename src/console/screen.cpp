@@ -3,6 +3,7 @@
 // move on row 24, scrolling, the control characters, and the failure report's text.
 #include "console/screen.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "numbers/number_text.h"
@@ -50,6 +51,7 @@ void Console::clearScreen() {
     if (renderer_) renderer_->aboutToClear(*this);
     const Cell blank{' ', colour_.foreground, colour_.blink, colour_.background};
     for (auto& row : cells_) row.fill(blank);
+    extents_.fill(0);
     cursorRow_ = 1;
     cursorColumn_ = 1;
     moveHeldBack_ = false;
@@ -79,16 +81,22 @@ void Console::showWithoutFit(std::string_view text) {
         // Glyphs that land before column 80 only fill cells and move the cursor on: they
         // go into the row at once. The rest, one by one.
         if (!moveHeldBack_) {
-            Row& row = cells_[static_cast<std::size_t>(cursorRow_ - 1)];
-            const Cell pen{0, colour_.foreground, colour_.blink, colour_.background};
-            std::size_t column = static_cast<std::size_t>(cursorColumn_ - 1);
+            Cell* cell = cells_[static_cast<std::size_t>(cursorRow_ - 1)].data() + (cursorColumn_ - 1);
+            const std::size_t room = static_cast<std::size_t>(columns - cursorColumn_);
             const std::size_t start = i;
-            while (i < text.size() && column + 1 < columns && !controls[static_cast<std::uint8_t>(text[i])]) {
-                row[column] = pen;
-                row[column++].glyph = static_cast<std::uint8_t>(text[i++]);
+            const std::size_t end = text.size() - i < room ? text.size() : i + room;
+            Cell pen{0, colour_.foreground, colour_.blink, colour_.background};
+            for (; i < end; ++i) {
+                pen.glyph = static_cast<std::uint8_t>(text[i]);
+                if (controls[pen.glyph]) break;
+                *cell++ = pen;
             }
-            cursorColumn_ = static_cast<int>(column + 1);
-            if (i > start) continue;
+            if (i > start) {
+                cursorColumn_ += static_cast<int>(i - start);
+                std::uint8_t& extent = extents_[static_cast<std::size_t>(cursorRow_ - 1)];
+                extent = std::max(extent, static_cast<std::uint8_t>(cursorColumn_ - 1));
+                continue;
+            }
         }
         showCharacter(static_cast<std::uint8_t>(text[i]), i + 1 == text.size());
         ++i;
@@ -125,6 +133,11 @@ const Cell& Console::cell(int row, int column) const {
 const Console::Row& Console::row(int row) const {
     if (row < 1 || row > rows) throw std::out_of_range("screen row outside 25 rows");
     return cells_[static_cast<std::size_t>(row - 1)];
+}
+
+int Console::rowExtent(int row) const {
+    if (row < 1 || row > rows) throw std::out_of_range("screen row outside 25 rows");
+    return extents_[static_cast<std::size_t>(row - 1)];
 }
 
 std::string Console::rowGlyphs(int row) const {
@@ -189,8 +202,9 @@ void Console::showCharacter(std::uint8_t code, bool lastOfText) {
 
 void Console::putGlyph(std::uint8_t glyph, bool lastOfText) {
     completeHeldBackMove();
-    cells_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
-        Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
+    const auto row = static_cast<std::size_t>(cursorRow_ - 1);
+    cells_[row][static_cast<std::size_t>(cursorColumn_ - 1)] = Cell{glyph, colour_.foreground, colour_.blink, colour_.background};
+    extents_[row] = std::max(extents_[row], static_cast<std::uint8_t>(cursorColumn_));
     if (cursorColumn_ < columns) {
         ++cursorColumn_;
     } else if (cursorRow_ >= lastOutputRow && lastOfText) {
@@ -224,8 +238,12 @@ void Console::placeCursor(int row, int column) {
 }
 
 void Console::scroll() {
-    for (std::size_t row = 1; row + 1 < lastOutputRow; ++row) cells_[row] = cells_[row + 1];
+    for (std::size_t row = 1; row + 1 < lastOutputRow; ++row) {
+        cells_[row] = cells_[row + 1];
+        extents_[row] = extents_[row + 1];
+    }
     cells_[lastOutputRow - 1].fill(Cell{' ', colour_.foreground, colour_.blink, colour_.background});
+    extents_[lastOutputRow - 1] = 0;
 }
 
 }  // namespace tamrix

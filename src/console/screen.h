@@ -99,6 +99,9 @@ public:
     const Cell& cell(int row, int column) const;
     const Row& row(int row) const;
     std::string rowGlyphs(int row) const;  // the 80 glyph bytes of a row
+    // The cells of `row` past this many are all the blank the row was last filled with (by
+    // the start, a clear or the scroll that brought it in): a renderer need not look at them.
+    int rowExtent(int row) const;
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     // True while the move after a character in column 80 of row 24 is held back; the
@@ -116,6 +119,7 @@ private:
     void scroll();
 
     std::array<Row, rows> cells_{};
+    std::array<std::uint8_t, rows> extents_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool moveHeldBack_ = false;  // a character went into column 80 of row 24

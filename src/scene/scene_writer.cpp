@@ -1,6 +1,9 @@
 #include "scene/scene_writer.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 
 #include "numbers/number_text.h"
 
@@ -40,12 +43,32 @@ float numberIn(Slot slot, const SceneGeometry& geometry) {
     return 0;
 }
 
-void addToLine(Text& line, std::string_view piece, Site site) {
-    if (line.size() + piece.size() > static_cast<std::size_t>(maxTextLength)) failRun(RunError::textTooLong, site);
-    line.append(piece);
-}
+// The line being built. Scene lines are short: one is built in a small buffer on the
+// stack, where it touches no page the run has not touched already, and only a line that
+// outgrows it (a name near a text's greatest length) moves to a text of its own.
+class LineBuilder {
+public:
+    void add(std::string_view piece, Site site) {
+        if (piece.size() > maxTextLength - size_) failRun(RunError::textTooLong, site);
+        if (size_ + piece.size() <= short_.size()) {
+            if (!piece.empty()) std::memcpy(short_.data() + size_, piece.data(), piece.size());
+        } else {
+            if (!long_) long_ = std::make_unique<Text>(short_.data(), size_);
+            long_->append(piece);
+        }
+        size_ += piece.size();
+    }
+    std::string_view text() const { return long_ ? std::string_view(*long_) : std::string_view(short_.data(), size_); }
 
-void addSlot(Text& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
+private:
+    std::array<char, 1024> short_;
+    std::size_t size_ = 0;
+    std::unique_ptr<Text> long_;
+};
+
+void addToLine(LineBuilder& line, std::string_view piece, Site site) { line.add(piece, site); }
+
+void addSlot(LineBuilder& line, Slot slot, const SceneGeometry& geometry, const OutputNames& names, Site site) {
     switch (slot) {
         case Slot::sceneFileName: addToLine(line, names.sceneFileName, site); return;
         case Slot::potFile:
@@ -93,9 +116,7 @@ void openSceneFile(TextFiles& files, const OutputNames& names) {
 
 void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGeometry& geometry,
                        const OutputNames& names, Site site) {
-    // The program writes one scene at a time.
-    static Text text;
-    text.clear();
+    LineBuilder text;
     for (const Piece& piece : line) {
         if (piece.isSlot) {
             addSlot(text, piece.slot, geometry, names, site);
@@ -104,7 +125,7 @@ void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGe
         }
     }
     addToLine(text, lineEnd, site);
-    files.writeText(FileNumber::scene, text, site);
+    files.writeText(FileNumber::scene, text.text(), site);
 }
 
 void writeScene(Console& console, TextFiles& files, const SceneGeometry& geometry, const OutputNames& names,

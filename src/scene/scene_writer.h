@@ -39,9 +39,9 @@ void openSceneFile(TextFiles& files, const OutputNames& names);
 // One scene line, its slots filled, then CR LF. A number slot takes its number's text
 // (sign position and trailing blank included), refused at `site` as formatting refuses it;
 // a line over 32767 characters is refused with 15 at `site`, as joining texts is. The line
-// is built in one buffer kept from line to line, so that a scene's lines allocate nothing
-// once the first has grown it, and added to the scene as one text: the whole scene goes to
-// the file in one write when the files are closed.
+// is built in a buffer of its own on the stack, so that a scene's lines allocate nothing
+// unless one is over 1,024 characters, and added to the scene as one text: the whole scene
+// goes to the file in one write when the files are closed.
 void writeTemplateLine(TextFiles& files, const TemplateLine& line, const SceneGeometry& geometry,
                        const OutputNames& names, Site site);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -413,12 +414,113 @@ TEST(ConsoleRenderer, IsToldOfRowsLeftBeforeTheCursorMovesOn) {
     }
 }
 
+// Past a row's extent every cell is one blank, the one the row was last filled with.
+void expectExtentsHold(const Console& console, const std::string& name) {
+    for (int row = 1; row <= Console::rows; ++row) {
+        const int extent = console.rowExtent(row);
+        ASSERT_GE(extent, 0) << name << ": row " << row;
+        ASSERT_LE(extent, Console::columns) << name << ": row " << row;
+        for (int column = extent + 1; column <= Console::columns; ++column) {
+            const Cell& cell = console.cell(row, column);
+            ASSERT_EQ(cell.glyph, ' ') << name << ": row " << row << ", column " << column << ", extent " << extent;
+            ASSERT_EQ(cell, console.cell(row, Console::columns)) << name << ": row " << row << ", column " << column;
+        }
+    }
+}
+
+TEST(ConsoleExtent, PastItEveryCellIsTheBlankTheRowWasFilledWith) {
+    struct ExtentCase {
+        std::string name;
+        std::vector<Step> steps;
+        std::vector<std::pair<int, int>> extents;  // (row, extent); every row not named is 0
+    };
+    const auto colour = [](int foreground, int background) -> Step {
+        return [=](Console& c) { c.setColour(foreground, background, site); };
+    };
+    const std::vector<ExtentCase> cases = {
+        // clang-format off
+        {"the start", {}, {}},
+        {"a text", {text("abc")}, {{1, 3}}},
+        {"a text then a shorter one over it", {text("abcdef\r"), text("\vxy")}, {{1, 6}}},
+        {"blanks written count", {at(3, 5)}, {{3, 4}}},
+        {"a byte 0 counts", {text(std::string("a\0", 2))}, {{1, 2}}},
+        {"a tab", {text("ab\t")}, {{1, 8}}},
+        {"a cursor move then text further on", {text("ab\x1c\x1c\x1cz")}, {{1, 6}}},
+        {"a wrap", {text(repeat('w', 85))}, {{1, 80}, {2, 5}}},
+        {"the last column of row 24, held back", {at(24, 80), text("z")}, {{24, 80}}},
+        {"a clear", {text("abc\ndef"), [](Console& c) { c.clearScreen(); }}, {}},
+        {"a form feed", {text("abc\f")}, {}},
+        {"a clear in colour", {text("abc"), colour(1, 3), [](Console& c) { c.clearScreen(); }}, {}},
+        {"a scroll moves the extents with the rows",
+         {labelledRows(24), text(repeat('x', 40)), lineEnd()},
+         [] {
+             std::vector<std::pair<int, int>> extents = {{1, 2}};
+             for (int r = 2; r <= 8; ++r) extents.emplace_back(r, 2);
+             for (int r = 9; r <= 22; ++r) extents.emplace_back(r, 3);
+             extents.emplace_back(23, 43);
+             return extents;
+         }()},
+        {"a scroll in colour fills row 24 afresh",
+         {labelledRows(24), colour(14, 1), text(repeat('y', 30)), lineEnd(), text("q")},
+         [] {
+             std::vector<std::pair<int, int>> extents = {{1, 2}};
+             for (int r = 2; r <= 8; ++r) extents.emplace_back(r, 2);
+             for (int r = 9; r <= 22; ++r) extents.emplace_back(r, 3);
+             extents.emplace_back(23, 33);
+             extents.emplace_back(24, 1);
+             return extents;
+         }()},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        Console console;
+        for (const auto& step : c.steps) step(console);
+        expectExtentsHold(console, c.name);
+        for (int row = 1; row <= Console::rows; ++row) {
+            int expected = 0;
+            for (const auto& [r, e] : c.extents) {
+                if (r == row) expected = e;
+            }
+            EXPECT_EQ(console.rowExtent(row), expected) << c.name << ": row " << row;
+        }
+    }
+}
+
+TEST(ConsoleExtent, HoldsThroughEveryKindOfStepInALongMixedRun) {
+    // Texts of every byte (controls among them), colours, line ends and clears, chosen by a
+    // fixed sequence so that a failure repeats.
+    Console console;
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint32_t kind = next(20);
+        if (kind < 14) {
+            std::string t(next(90), ' ');
+            for (char& ch : t) ch = static_cast<char>(next(4) == 0 ? next(256) : 'a' + next(26));
+            console.showText(t);
+        } else if (kind < 17) {
+            console.showLineEnd();
+        } else if (kind < 19) {
+            console.setColour(static_cast<int>(next(32)), static_cast<int>(next(16)), site);
+        } else if (next(8) == 0) {
+            console.clearScreen();
+        }
+        expectExtentsHold(console, "step " + std::to_string(step));
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(ConsoleCell, OutsideTheScreenIsAnError) {
     Console console;
     EXPECT_THROW(console.cell(0, 1), std::out_of_range);
     EXPECT_THROW(console.cell(26, 1), std::out_of_range);
     EXPECT_THROW(console.cell(1, 81), std::out_of_range);
     EXPECT_NO_THROW(console.cell(25, 80));
+    EXPECT_THROW(console.rowExtent(0), std::out_of_range);
+    EXPECT_THROW(console.rowExtent(26), std::out_of_range);
 }
 
 }  // namespace

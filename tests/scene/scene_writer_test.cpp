@@ -322,6 +322,11 @@ TEST_F(SceneWriter, ALineHoldsAtMostTheLongestText) {
         {"blanks, number and line end of 32767 characters", 32760, false},
         {"one more blank", 32761, true},
         {"a literal text as long as a text may be", 32767, true},
+        // Around the length up to which a line is built in place.
+        {"a line of 1,024 characters", 1017, false},
+        {"a line of 1,025 characters: its line end crosses 1,024", 1018, false},
+        {"the number crosses 1,024", 1020, false},
+        {"the literal text alone is over 1,024", 1025, false},
     };
     const Site site = siteAt(Site::sceneV2Line, 7);
     SceneGeometry geometry = exampleGeometry();
