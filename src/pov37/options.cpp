@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "files/command_line.h"
+
 namespace tamrix::pov37 {
 
 // Every line within 79 columns, so that an 80-column terminal breaks no word.
@@ -54,67 +56,44 @@ Options usageError(std::string message) {
 }  // namespace
 
 Options parseOptions(std::span<const char* const> arguments) {
+    static constexpr std::string_view flags[] = {"-h", "--help", "--version", "--force"};
+    static constexpr std::string_view valued[] = {"-o", "--output", "--scene", "--images"};
     Options options;
     bool sceneGiven = false;
-    bool optionsEnded = false;
     std::optional<Options> firstError;
     const auto fail = [&](std::string message) {
         if (!firstError) firstError = usageError(std::move(message));
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
+    for (const CommandWord& word : scanCommandLine(arguments, flags, valued)) {
+        const std::string_view name = word.text;
+        if (word.kind == WordKind::operand) {
             if (sceneGiven) {
-                fail("one scene file at a time: \"" + options.scene + "\" and \"" + std::string(argument) + "\"");
+                fail("one scene file at a time: \"" + options.scene + "\" and \"" + std::string(name) + "\"");
             }
-            options.scene = argument;
+            options.scene = name;
             sceneGiven = true;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") return jobAlone(Job::help);
-        if (argument == "--version") return jobAlone(Job::version);
-        if (argument == "--force") {
+        } else if (word.kind == WordKind::unknownOption) {
+            fail("unknown option \"" + std::string(name) + "\"");
+        } else if (name == "-h" || name == "--help") {
+            return jobAlone(Job::help);
+        } else if (name == "--version") {
+            return jobAlone(Job::version);
+        } else if (name == "--force") {
             options.force = true;
-            continue;
-        }
-        // The options that take a value: "--name value" or "--name=value" ("-o value").
-        std::string_view name = argument;
-        std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = std::string(argument.substr(equals + 1));
-        }
-        const bool known = name == "-o" || name == "--output" || name == "--scene" || name == "--images";
-        if (!known) {
-            fail("unknown option \"" + std::string(argument) + "\"");
-            continue;
-        }
-        if (!value) {
-            if (i + 1 == arguments.size()) {
-                fail("the option " + std::string(name) + " needs a value");
-                continue;
-            }
-            value = arguments[++i];
-        }
-        if (value->empty()) {
+        } else if (word.kind == WordKind::missingValue || word.value.empty()) {
             fail("the option " + std::string(name) + " needs a value");
         } else if (name == "-o" || name == "--output") {
-            options.output = *value;
+            options.output = std::string(word.value);
         } else if (name == "--images") {
-            options.images = *value;
-        } else if (*value == "all") {
+            options.images = std::string(word.value);
+        } else if (word.value == "all") {
             options.allScenes = true;
             options.sceneNumber = 0;
-        } else if (const int number = sceneNumber(*value); number > 0) {
+        } else if (const int number = sceneNumber(word.value); number > 0) {
             options.allScenes = false;
             options.sceneNumber = number;
         } else {
-            fail("--scene takes a scene number (1 is the first) or \"all\", not \"" + *value + "\"");
+            fail("--scene takes a scene number (1 is the first) or \"all\", not \"" + std::string(word.value) + "\"");
         }
     }
     if (firstError) return *firstError;

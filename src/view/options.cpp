@@ -3,6 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "files/command_line.h"
+#include "files/text.h"
+
 namespace tamrix::view {
 
 const char* const usageText =
@@ -46,54 +49,33 @@ Options usageError(std::string message) {
 }  // namespace
 
 Options parseOptions(std::span<const char* const> arguments) {
+    static constexpr std::string_view flags[] = {"-h", "--help", "--version", "--no-browser"};
+    static constexpr std::string_view valued[] = {"--port"};
     Options options;
     bool nameGiven = false;
-    bool optionsEnded = false;
     std::optional<Options> firstError;
     const auto fail = [&](std::string message) {
         if (!firstError) firstError = usageError(std::move(message));
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
+    for (const CommandWord& word : scanCommandLine(arguments, flags, valued)) {
+        if (word.kind == WordKind::operand) {
             if (nameGiven) {
-                fail("one field at a time: \"" + options.name + "\" and \"" + std::string(argument) + "\"");
+                fail("one field at a time: \"" + options.name + "\" and \"" + std::string(word.text) + "\"");
             }
-            options.name = argument;
+            options.name = word.text;
             nameGiven = true;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") return jobAlone(Job::help);
-        if (argument == "--version") return jobAlone(Job::version);
-        if (argument == "--no-browser") {
+        } else if (word.kind == WordKind::unknownOption) {
+            fail("unknown option \"" + std::string(word.text) + "\"");
+        } else if (word.text == "-h" || word.text == "--help") {
+            return jobAlone(Job::help);
+        } else if (word.text == "--version") {
+            return jobAlone(Job::version);
+        } else if (word.text == "--no-browser") {
             options.openBrowser = false;
-            continue;
-        }
-        std::string_view name = argument;
-        std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = std::string(argument.substr(equals + 1));
-        }
-        if (name != "--port") {
-            fail("unknown option \"" + std::string(argument) + "\"");
-            continue;
-        }
-        if (!value) {
-            if (i + 1 == arguments.size()) {
-                fail("the option --port needs a value");
-                continue;
-            }
-            value = arguments[++i];
-        }
-        const int port = portNumber(*value);
-        if (port < 0) {
-            fail("--port takes a port number from 0 to 65535, not \"" + *value + "\"");
+        } else if (word.kind == WordKind::missingValue) {
+            fail("the option --port needs a value");
+        } else if (const int port = portNumber(word.value); port < 0) {
+            fail("--port takes a port number from 0 to 65535, not \"" + std::string(word.value) + "\"");
         } else {
             options.port = port;
         }
@@ -102,11 +84,9 @@ Options parseOptions(std::span<const char* const> arguments) {
     if (!nameGiven || options.name.empty()) return usageError("no field name given");
     // NAME.pot names the same field as NAME, in any letter case: a folder where letter case
     // does not count (Windows) finds NAME.pot by NAME.POT too.
-    if (const std::size_t size = options.name.size(); size > 4) {
-        std::string extension = options.name.substr(size - 4);
-        for (char& c : extension)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (extension == ".pot") options.name.resize(size - 4);
+    if (const std::size_t size = options.name.size();
+        size > 4 && equalIgnoringAsciiCase(std::string_view(options.name).substr(size - 4), ".pot")) {
+        options.name.resize(size - 4);
     }
     return options;
 }
