@@ -5,7 +5,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamrix {
@@ -30,5 +32,15 @@ struct CommandWord {
 std::vector<CommandWord> scanCommandLine(std::span<const char* const> arguments,
                                          std::span<const std::string_view> flags,
                                          std::span<const std::string_view> valued);
+
+// A program's options record that holds nothing but its job: help, the version, or a usage
+// error with its message. The record has the members job and error, and defaults for the rest.
+template <class Options>
+Options jobAlone(decltype(Options::job) job, std::string error = {}) {
+    Options options;
+    options.job = job;
+    options.error = std::move(error);
+    return options;
+}
 
 }  // namespace tamrix

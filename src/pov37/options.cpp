@@ -41,18 +41,6 @@ int sceneNumber(std::string_view text) {
     return value;
 }
 
-Options jobAlone(Job job) {
-    Options options;
-    options.job = job;
-    return options;
-}
-
-Options usageError(std::string message) {
-    Options options = jobAlone(Job::usageError);
-    options.error = std::move(message);
-    return options;
-}
-
 }  // namespace
 
 Options parseOptions(std::span<const char* const> arguments) {
@@ -60,9 +48,9 @@ Options parseOptions(std::span<const char* const> arguments) {
     static constexpr std::string_view valued[] = {"-o", "--output", "--scene", "--images"};
     Options options;
     bool sceneGiven = false;
-    std::optional<Options> firstError;
+    std::string firstError;  // a later one may only follow from it
     const auto fail = [&](std::string message) {
-        if (!firstError) firstError = usageError(std::move(message));
+        if (firstError.empty()) firstError = std::move(message);
     };
     for (const CommandWord& word : scanCommandLine(arguments, flags, valued)) {
         const std::string_view name = word.text;
@@ -75,9 +63,9 @@ Options parseOptions(std::span<const char* const> arguments) {
         } else if (word.kind == WordKind::unknownOption) {
             fail("unknown option \"" + std::string(name) + "\"");
         } else if (name == "-h" || name == "--help") {
-            return jobAlone(Job::help);
+            return jobAlone<Options>(Job::help);
         } else if (name == "--version") {
-            return jobAlone(Job::version);
+            return jobAlone<Options>(Job::version);
         } else if (name == "--force") {
             options.force = true;
         } else if (word.kind == WordKind::missingValue || word.value.empty()) {
@@ -96,8 +84,8 @@ Options parseOptions(std::span<const char* const> arguments) {
             fail("--scene takes a scene number (1 is the first) or \"all\", not \"" + std::string(word.value) + "\"");
         }
     }
-    if (firstError) return *firstError;
-    if (!sceneGiven) return usageError("no scene file given");
+    if (!firstError.empty()) return jobAlone<Options>(Job::usageError, firstError);
+    if (!sceneGiven) return jobAlone<Options>(Job::usageError, "no scene file given");
     return options;
 }
 

@@ -1,6 +1,5 @@
 #include "view/options.h"
 
-#include <optional>
 #include <string_view>
 
 #include "files/command_line.h"
@@ -23,7 +22,7 @@ const char* const usageText =
 
 namespace {
 
-// A port number 1..65535, digits only; 0 for any other text.
+// A port number 0..65535, digits only; -1 for any other text.
 int portNumber(std::string_view text) {
     if (text.empty() || text.size() > 5) return -1;
     int value = 0;
@@ -34,18 +33,6 @@ int portNumber(std::string_view text) {
     return value <= 65535 ? value : -1;
 }
 
-Options jobAlone(Job job) {
-    Options options;
-    options.job = job;
-    return options;
-}
-
-Options usageError(std::string message) {
-    Options options = jobAlone(Job::usageError);
-    options.error = std::move(message);
-    return options;
-}
-
 }  // namespace
 
 Options parseOptions(std::span<const char* const> arguments) {
@@ -53,9 +40,9 @@ Options parseOptions(std::span<const char* const> arguments) {
     static constexpr std::string_view valued[] = {"--port"};
     Options options;
     bool nameGiven = false;
-    std::optional<Options> firstError;
+    std::string firstError;  // a later one may only follow from it
     const auto fail = [&](std::string message) {
-        if (!firstError) firstError = usageError(std::move(message));
+        if (firstError.empty()) firstError = std::move(message);
     };
     for (const CommandWord& word : scanCommandLine(arguments, flags, valued)) {
         if (word.kind == WordKind::operand) {
@@ -67,9 +54,9 @@ Options parseOptions(std::span<const char* const> arguments) {
         } else if (word.kind == WordKind::unknownOption) {
             fail("unknown option \"" + std::string(word.text) + "\"");
         } else if (word.text == "-h" || word.text == "--help") {
-            return jobAlone(Job::help);
+            return jobAlone<Options>(Job::help);
         } else if (word.text == "--version") {
-            return jobAlone(Job::version);
+            return jobAlone<Options>(Job::version);
         } else if (word.text == "--no-browser") {
             options.openBrowser = false;
         } else if (word.kind == WordKind::missingValue) {
@@ -80,8 +67,8 @@ Options parseOptions(std::span<const char* const> arguments) {
             options.port = port;
         }
     }
-    if (firstError) return *firstError;
-    if (!nameGiven || options.name.empty()) return usageError("no field name given");
+    if (!firstError.empty()) return jobAlone<Options>(Job::usageError, firstError);
+    if (!nameGiven || options.name.empty()) return jobAlone<Options>(Job::usageError, "no field name given");
     // NAME.pot names the same field as NAME, in any letter case: a folder where letter case
     // does not count (Windows) finds NAME.pot by NAME.POT too.
     if (const std::size_t size = options.name.size();
