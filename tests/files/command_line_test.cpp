@@ -71,5 +71,28 @@ TEST(CommandLine, SplitsTheArgumentsIntoWords) {
     }
 }
 
+enum class Job {
+    run,
+    help,
+    usageError
+};
+
+struct Record {
+    Job job = Job::run;
+    std::string error;
+    int port = 8;
+};
+
+TEST(CommandLine, JobAloneKeepsTheRecordsDefaults) {
+    const Record help = jobAlone<Record>(Job::help);
+    EXPECT_EQ(help.job, Job::help);
+    EXPECT_EQ(help.error, "");
+    EXPECT_EQ(help.port, 8);
+    const Record wrong = jobAlone<Record>(Job::usageError, "no field name given");
+    EXPECT_EQ(wrong.job, Job::usageError);
+    EXPECT_EQ(wrong.error, "no field name given");
+    EXPECT_EQ(wrong.port, 8);
+}
+
 }  // namespace
 }  // namespace tamrix
