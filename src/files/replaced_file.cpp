@@ -26,6 +26,23 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::ra
 
 constexpr int namesTried = 100;
 
+// Makes the temporary under fresh names until `make` takes one that is not taken, or the
+// tries run out; the name taken goes to `kept` by a move (no allocation, which could fail
+// with the file made). The status of the last try.
+template <typename Make>
+os::SystemStatus underFreshName(const std::filesystem::path& target, std::filesystem::path& kept, Make make) {
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path name = temporaryName(target, random);
+        const os::SystemStatus status = make(name);
+        if (!status.failed()) {
+            kept = std::move(name);
+            return status;
+        }
+        if (!status.nameTaken || attempt == namesTried) return status;
+    }
+}
+
 }  // namespace
 
 ReplacedFile::ReplacedFile(std::filesystem::path target) : target_(std::move(target)) {
@@ -37,16 +54,9 @@ ReplacedFile::ReplacedFile(std::filesystem::path target) : target_(std::move(tar
 }
 
 void ReplacedFile::createNamed() {
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-        std::filesystem::path name = temporaryName(target_, random);
-        const os::SystemStatus created = os::createExclusive(name, handle_);
-        if (!created.failed()) {
-            temporary_ = std::move(name);  // no allocation, which could fail with the file made
-            return;
-        }
-        if (!created.nameTaken || attempt == namesTried) fail(created);
-    }
+    const os::SystemStatus created =
+        underFreshName(target_, temporary_, [&](const std::filesystem::path& name) { return os::createExclusive(name, handle_); });
+    if (created.failed()) fail(created);
 }
 
 // Where the file without a name cannot be named, its bytes go to a named one after all.
@@ -91,20 +101,12 @@ void ReplacedFile::write(std::string_view bytes) {
 
 // A file without a name is lost with its descriptor.
 void ReplacedFile::nameTemporary() {
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-        std::filesystem::path name = temporaryName(target_, random);
-        const os::SystemStatus named = os::nameUnnamed(handle_, name);
-        if (!named.failed()) {
-            temporary_ = std::move(name);  // no allocation, which could fail with the file made
-            return;
-        }
-        if (named.nameTaken && attempt < namesTried) continue;
-        if (named.nameTaken) fail(named);
-        copyToNamed();
-        if (const os::SystemStatus synced = os::syncToDisk(handle_); synced.failed()) fail(synced);
-        return;
-    }
+    const os::SystemStatus named =
+        underFreshName(target_, temporary_, [&](const std::filesystem::path& name) { return os::nameUnnamed(handle_, name); });
+    if (!named.failed()) return;
+    if (named.nameTaken) fail(named);
+    copyToNamed();
+    if (const os::SystemStatus synced = os::syncToDisk(handle_); synced.failed()) fail(synced);
 }
 
 void ReplacedFile::finishWriting() {

@@ -87,6 +87,13 @@ export function lzwDecode(data, minCodeSize, pixelCount) {
   return out;
 }
 
+// The colour table at `pos`, of the size the low bits of `flags` give (2 to 256 colours).
+function readPalette(bytes, pos, flags) {
+  const size = 3 << ((flags & 7) + 1);
+  if (pos + size > bytes.length) throw new GifError('the GIF ends in its palette');
+  return bytes.slice(pos, pos + size);
+}
+
 export function decodeGif(input) {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
   const signature = String.fromCharCode(...bytes.subarray(0, 6));
@@ -96,10 +103,8 @@ export function decodeGif(input) {
   let pos = 13;
   let globalPalette = null;
   if (flags & 0x80) {
-    const size = 3 << ((flags & 7) + 1);
-    if (pos + size > bytes.length) throw new GifError('the GIF ends in its palette');
-    globalPalette = bytes.slice(pos, pos + size);
-    pos += size;
+    globalPalette = readPalette(bytes, pos, flags);
+    pos += globalPalette.length;
   }
   while (pos < bytes.length) {
     const block = bytes[pos++];
@@ -115,10 +120,8 @@ export function decodeGif(input) {
       if (imageFlags & 0x40) throw new GifError('interlaced GIF images are not read');
       let palette = globalPalette;
       if (imageFlags & 0x80) {
-        const size = 3 << ((imageFlags & 7) + 1);
-        if (pos + size > bytes.length) throw new GifError('the GIF ends in its palette');
-        palette = bytes.slice(pos, pos + size);
-        pos += size;
+        palette = readPalette(bytes, pos, imageFlags);
+        pos += palette.length;
       }
       if (!palette) throw new GifError('the GIF has no palette');
       if (width === 0 || height === 0) throw new GifError('the GIF image is empty');
