@@ -45,6 +45,33 @@ function largeField(dir, side) {
   fs.writeFileSync(path.join(dir, 'large.pot'), literalGif(2 * side, side, (x, y) => (x < side ? height(x, y) >> 8 : height(x - side, y) & 255)));
   fs.writeFileSync(path.join(dir, 'large.gif'), literalGif(side, side, (x, y) => (height(x, y) >> 8) ^ ((x >> 5) & 1) * 64));
 }
+// The median frame time of the full and the dragging picture at 320x240 and 640x480.
+async function frameTimes(page) {
+  const results = [];
+  for (const [width, height] of [[320, 240], [640, 480]]) {
+    for (const [kind, factor] of [['full', 1], ['dragging', 4]]) {
+      const ms = await page.evaluate(([w, h, n]) => {
+        const { tracer, camera } = window.viewer;
+        tracer.canvas.width = w;
+        tracer.canvas.height = h;
+        tracer.draw(camera);
+        tracer.finish();
+        const times = [];
+        for (let i = 0; i < n; i++) {
+          const t0 = performance.now();
+          tracer.draw(camera);
+          tracer.finish();
+          times.push(performance.now() - t0);
+        }
+        times.sort((a, b) => a - b);
+        return times[Math.floor(times.length / 2)];
+      }, [width / factor, height / factor, frames]);
+      results.push(`${width}x${height} ${kind} ${ms.toFixed(1)} ms`);
+    }
+  }
+  return results;
+}
+
 const browser = await s.launchBrowser();
 try {
   for (const view of VIEWS) {
@@ -55,28 +82,7 @@ try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
     await page.goto(await viewer.url);
     await page.waitForSelector('#lines:not(:empty)');
-    const results = [];
-    for (const [width, height] of [[320, 240], [640, 480]]) {
-      for (const [kind, factor] of [['full', 1], ['dragging', 4]]) {
-        const ms = await page.evaluate(([w, h, n]) => {
-          const { tracer, camera } = window.viewer;
-          tracer.canvas.width = w;
-          tracer.canvas.height = h;
-          tracer.draw(camera);
-          tracer.finish();
-          const times = [];
-          for (let i = 0; i < n; i++) {
-            const t0 = performance.now();
-            tracer.draw(camera);
-            tracer.finish();
-            times.push(performance.now() - t0);
-          }
-          times.sort((a, b) => a - b);
-          return times[Math.floor(times.length / 2)];
-        }, [width / factor, height / factor, frames]);
-        results.push(`${width}x${height} ${kind} ${ms.toFixed(1)} ms`);
-      }
-    }
+    const results = await frameTimes(page);
     console.log(`view ${view}: ${results.join(', ')} (median of ${frames} frames)`);
     await page.close();
     await viewer.stop();
@@ -92,28 +98,7 @@ try {
     await page.goto(await viewer.url);
     await page.waitForSelector('#lines:not(:empty)', { timeout: 300000 });
     const loaded = Date.now() - t0;
-    const results = [];
-    for (const [width, height] of [[320, 240], [640, 480]]) {
-      for (const [kind, factor] of [['full', 1], ['dragging', 4]]) {
-        const ms = await page.evaluate(([w, h, n]) => {
-          const { tracer, camera } = window.viewer;
-          tracer.canvas.width = w;
-          tracer.canvas.height = h;
-          tracer.draw(camera);
-          tracer.finish();
-          const times = [];
-          for (let i = 0; i < n; i++) {
-            const t = performance.now();
-            tracer.draw(camera);
-            tracer.finish();
-            times.push(performance.now() - t);
-          }
-          times.sort((a, b) => a - b);
-          return times[Math.floor(times.length / 2)];
-        }, [width / factor, height / factor, frames]);
-        results.push(`${width}x${height} ${kind} ${ms.toFixed(1)} ms`);
-      }
-    }
+    const results = await frameTimes(page);
     console.log(`field ${side} x ${side}: loaded in ${loaded} ms; ${results.join(', ')} (median of ${frames} frames)`);
     await page.close();
     await viewer.stop();

@@ -71,6 +71,20 @@ using testing::haveStrace;
 
 void sleepFor(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
 
+// Waits for the run; one that has not ended after ten seconds is killed, so that a run that
+// waits forever fails its case (outcome.exited false) instead of hanging the suite.
+Outcome finishWithinTenSeconds(Child& child) {
+    std::atomic<bool> ended{false};
+    std::thread watchdog([pid = child.pid, &ended] {
+        for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
+        if (!ended) ::kill(pid, SIGKILL);
+    });
+    const Outcome outcome = testing::finish(child);
+    ended = true;
+    watchdog.join();
+    return outcome;
+}
+
 // A conversion whose info.txt is a FIFO, and the end the test feeds it from (-1 if none).
 std::pair<Child, int> startWithInfoFromAPipe(const ScratchDir& dir) {
     if (::mkfifo((dir / "info.txt").c_str(), 0666) != 0) return {Child{}, -1};
@@ -402,14 +416,7 @@ TEST(SlowFiles, ATerminalAsTheSceneFileIsRefusedAtOnce) {
         dir.write("info.txt", exampleInfo);
         fs::create_symlink(side, dir / "mandel.pov");
         Child child = testing::start({TAMRIX_BINARY, "2"}, dir.path());
-        std::atomic<bool> ended{false};
-        std::thread watchdog([pid = child.pid, &ended] {
-            for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
-            if (!ended) ::kill(pid, SIGKILL);
-        });
-        const Outcome outcome = testing::finish(child);
-        ended = true;
-        watchdog.join();
+        const Outcome outcome = finishWithinTenSeconds(child);
         if (stopped) ::tcflow(held, TCOON);
         std::string shown;
         char buffer[4096];
@@ -776,14 +783,7 @@ TEST(SlowFiles, AFifoKeptOpenAfterTheLastLineEndsTheRunAsAPlainFileDoes) {
     auto [child, feed] = startWithInfoFromAPipe(dir);
     ASSERT_GE(feed, 0);
     ASSERT_EQ(::write(feed, exampleInfo.data(), exampleInfo.size()), static_cast<ssize_t>(exampleInfo.size()));
-    std::atomic<bool> ended{false};
-    std::thread watchdog([pid = child.pid, &ended] {
-        for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
-        if (!ended) ::kill(pid, SIGKILL);
-    });
-    const Outcome outcome = testing::finish(child);
-    ended = true;
-    watchdog.join();
+    const Outcome outcome = finishWithinTenSeconds(child);
     ::close(feed);
     ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited for the writer";
     EXPECT_EQ(outcome.status, 0) << outcome.out;
@@ -825,14 +825,7 @@ TEST(SlowFiles, AFifoOrALinkToInfoTxtAsTheOutputIsRefusedAtOnce) {
         }
         Child child = testing::start({TAMRIX_BINARY, c.job.word}, dir.path());
         // A run that waited would be ended here, and the case would fail.
-        std::atomic<bool> ended{false};
-        std::thread watchdog([pid = child.pid, &ended] {
-            for (int i = 0; i < 100 && !ended; ++i) sleepFor(100000);
-            if (!ended) ::kill(pid, SIGKILL);
-        });
-        const Outcome outcome = testing::finish(child);
-        ended = true;
-        watchdog.join();
+        const Outcome outcome = finishWithinTenSeconds(child);
         ASSERT_TRUE(outcome.exited) << "the run had to be killed: it waited";
         EXPECT_EQ(outcome.status, errorNumber(RunError::accessDenied)) << outcome.out;
         const Site site = std::string(c.job.word) == "makedoc" ? Site::openDocumentation : Site::openSceneFile;

@@ -85,7 +85,4 @@ try {
 const mean = pov20Shares.reduce((a, b) => a + b, 0) / pov20Shares.length;
 console.log(`2.0: mean ${percent(mean)} over ${pov20Shares.length} pictures`);
 if (mean < MIN_MEAN_POV20) failures.push(`2.0: mean ${percent(mean)} below ${percent(MIN_MEAN_POV20)}`);
-if (failures.length) {
-  console.log('FAILED:\n' + failures.join('\n'));
-  process.exit(1);
-}
+s.endIfFailed(failures);

@@ -95,7 +95,4 @@ try {
   await browser.close();
   s.removeTree(dir);
 }
-if (failures.length) {
-  console.log('FAILED:\n' + failures.join('\n'));
-  process.exit(1);
-}
+s.endIfFailed(failures);

@@ -194,8 +194,5 @@ try {
   await browser.close();
   s.removeTree(dir);
 }
-if (failures.length) {
-  console.log('FAILED:\n' + failures.join('\n'));
-  process.exit(1);
-}
+s.endIfFailed(failures);
 console.log('the GIF reader, the pot, the number texts and the name rule hold');

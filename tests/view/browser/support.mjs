@@ -231,6 +231,13 @@ export function copyInto(dir, files) {
   for (const [from, to] of files) fs.copyFileSync(from, path.join(dir, to));
 }
 
+// Ends the test as failed, listing what failed, if anything did.
+export function endIfFailed(failures) {
+  if (!failures.length) return;
+  console.log('FAILED:\n' + failures.join('\n'));
+  process.exit(1);
+}
+
 export function removeTree(dir) {
   fs.rmSync(dir, { recursive: true, force: true });
 }
